@@ -1,0 +1,26 @@
+// The directory browser: the current directory, its listing and the file panel.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct DirEntry {
+  std::string name;     // 8.3 name of at most 12 characters, or ".."
+  int isDirectory = 0;  // 1: found by the directory pass, 0: by the data-file pass
+};
+
+struct Browser {
+  std::vector<DirEntry> pending;  // entries found during a scan, in the order found
+  std::vector<DirEntry> entries;  // the finished listing
+  std::string currentDir;         // DOS path, at most 65 characters
+  int count = 0;
+  int top = 0;     // entry shown on the first row of the file panel
+  int cursor = 0;  // highlighted entry
+};
+
+constexpr int FILE_PANEL_ROWS = 10;
+
+void browse_to(Browser& browser, const std::string& path);
+void add_dir_entry(Browser& browser, const std::string& name, int isDirectory);
+void finish_listing(Browser& browser);
+void draw_file_panel(Browser& browser);

@@ -1,0 +1,45 @@
+// The text console: a model of the 80 x 25 colour text screen.
+// All drawing works on this model; the terminal writer copies it to the real
+// terminal before every wait for a key, so tests can read it cell by cell.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+constexpr int SCREEN_COLUMNS = 80;
+constexpr int SCREEN_ROWS = 25;
+constexpr int BLINK = 128;
+
+// One character cell: a code page 437 byte and its attribute byte
+// (bits 0-3 text colour, bits 4-6 background, bit 7 blink).
+struct Cell {
+  unsigned char ch;
+  unsigned char attr;
+};
+
+struct Console {
+  Cell cells[SCREEN_ROWS][SCREEN_COLUMNS];
+  int text_colour;      // 0..15, plus BLINK
+  int background;       // 0..7
+  int column;           // cursor, 1-based
+  int row;
+  bool cursor_visible;
+  unsigned char clear_attr;  // colours of the last clear, for cells outside 80 x 25
+};
+
+Console& console();
+void console_reset_model();  // power-on state: grey on black, blank, cursor visible
+
+void console_set_text_colour(int colour);
+void console_set_background(int colour);
+void console_clear();
+void console_show_cursor(bool visible);
+void console_move_cursor(int column, int row);
+void console_write(std::string_view bytes);
+
+unsigned char console_attr();  // the attribute byte of the current colours
+
+// Reading the model back (tests and the terminal writer).
+char console_char_at(int column, int row);
+int console_text_colour_at(int column, int row);  // 0..15, plus BLINK
+int console_background_at(int column, int row);   // 0..7

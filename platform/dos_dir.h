@@ -1,0 +1,57 @@
+// The DOS view of the file system.
+//
+// The whole Linux tree is drive C:, "/" being C:\. The current directory is
+// reported as "C:\" and the real path's components joined with backslashes,
+// a to z upper-cased. Names the program opens or enters are found
+// case-insensitively, component by component, an exact match winning.
+// Searches list only names a DOS disk could hold (8.3, upper-cased), "." and
+// ".." first (not at C:\), then by name.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr int DOS_DIR_MAX = 65;  // characters of a current directory, as DOS's 66-byte buffer holds
+
+constexpr int DOS_ATTR_DIRECTORY = 16;
+
+// The current directory in DOS form, or nothing when it cannot be read or is
+// longer than DOS_DIR_MAX characters.
+std::optional<std::string> dos_get_current_dir();
+
+// Changes the current directory to a DOS path: relative (".", "..", "EGGS",
+// "A\B") or absolute ("C:\GAMES"). False when it does not name a directory.
+bool dos_change_dir(std::string_view dos_path);
+
+// The Linux path of an existing file or directory named by a DOS path
+// (relative to the current directory or absolute), or nothing.
+std::optional<std::string> dos_resolve(std::string_view dos_path);
+
+// A directory search, as DOS's find-first and find-next.
+struct DosSearchEntry {
+  std::string name;  // as DOS shows it: 8.3, upper case
+  bool is_directory;
+};
+
+struct DosSearch {
+  const std::vector<DosSearchEntry>* listing = nullptr;  // the directory as read once per change of directory
+  std::size_t next = 0;
+  std::string pattern;
+  int attributes = 0;
+};
+
+// Starts a search of the current directory with a wildcard pattern ("*", "*.EGG")
+// and an attribute mask (DOS_ATTR_DIRECTORY: directories and plain files; 0: plain
+// files only). Each returns the next matching name, or nothing at the end.
+std::optional<std::string> dos_find_first(DosSearch& search, std::string_view pattern, int attributes);
+std::optional<std::string> dos_find_next(DosSearch& search);
+
+// True when the name matches a DOS wildcard pattern by the 8.3 rules
+// ("*" alone matches only names without an extension).
+bool dos_name_matches(std::string_view name, std::string_view pattern);
+
+// True for a name a DOS disk could hold: an 8.3 name of ASCII letters, digits
+// and DOS's allowed punctuation.
+bool dos_name_is_valid(std::string_view name);

@@ -1,0 +1,23 @@
+// Binary reading of a file named by a DOS path, with DOS's end-of-file rules:
+// a byte read at or past the end (or at a negative position) is -1.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+struct DosFile {
+  std::FILE* stream = nullptr;
+  std::int64_t position = 0;  // where the next read takes place
+  std::int64_t size = 0;
+};
+
+// Opens the file for binary reading; false for any failure.
+bool dos_open_binary(DosFile& file, std::string_view dos_path);
+int dos_read_byte(DosFile& file);
+// Reads up to n bytes in file order; only as many as the file still holds. Returns how many.
+int dos_read_block(DosFile& file, unsigned char* buffer, int n);
+// Skips n bytes as if read one by one (the position may pass the end).
+void dos_skip(DosFile& file, std::int64_t n);
+void dos_seek(DosFile& file, std::int64_t position);
+void dos_close(DosFile& file);

@@ -1,0 +1,50 @@
+// The text screen: layout, status line, messages, questions, keys and the fatal path.
+#pragma once
+
+#include <string>
+
+struct Browser;
+
+// Colours (PC text-mode numbers).
+constexpr int BLACK = 0;
+constexpr int CYAN = 3;
+constexpr int RED = 4;
+constexpr int LIGHT_GREY = 7;
+constexpr int LIGHT_RED = 12;
+constexpr int YELLOW = 14;
+constexpr int WHITE = 15;
+
+// Key codes returned by read_key.
+constexpr int KEY_ENTER_CODE = 13;
+constexpr int KEY_ESCAPE = 27;
+constexpr int KEY_EXTENDED = 256;
+constexpr int KEY_UP = KEY_EXTENDED + 72;
+constexpr int KEY_DOWN = KEY_EXTENDED + 80;
+
+// Frame characters (code page 437 double lines).
+constexpr char FRAME_TOP_LEFT = static_cast<char>(201);
+constexpr char FRAME_TOP_RIGHT = static_cast<char>(187);
+constexpr char FRAME_BOTTOM_LEFT = static_cast<char>(200);
+constexpr char FRAME_BOTTOM_RIGHT = static_cast<char>(188);
+constexpr char FRAME_HORIZONTAL = static_cast<char>(205);
+constexpr char FRAME_VERTICAL = static_cast<char>(186);
+
+constexpr int HELP_LINES = 9;
+extern const char* const HELP_TEXT[HELP_LINES];
+
+constexpr int STATUS_WIDTH = 74;
+constexpr int STATUS_BUFFER = 80;  // formatted messages and questions hold at most 79 characters
+constexpr int INFO_ROWS = 10;
+constexpr int INFO_WIDTH = 55;
+
+void put_padded(const std::string& text, int width, char fill);
+void draw_box(int x1, int y1, int x2, int y2);
+void show_status(const std::string& text, int blink);
+void show_error(const std::string& message, const Browser& browser);
+int ask_yes_no(const std::string& question, const Browser& browser);
+void show_info_panel(const char* const* lines, int n);
+void draw_main_screen();
+
+int read_key();
+void reset_screen();
+[[noreturn]] void fatal_error(const std::string& message);

@@ -1,0 +1,78 @@
+// The 8.3 name rules and DOS wildcard matching; pure text, no file system.
+#include "platform/dos_dir.h"
+
+#include <array>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t BASE_LENGTH = 8;
+constexpr std::size_t EXTENSION_LENGTH = 3;
+constexpr std::string_view DOS_PUNCTUATION = "!#$%&'()-@^_`{}~";
+
+bool is_dos_name_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         DOS_PUNCTUATION.find(c) != std::string_view::npos;
+}
+
+bool is_dos_name_part(std::string_view part, std::size_t max_length) {
+  if (part.empty() || part.size() > max_length) return false;
+  for (char c : part) {
+    if (!is_dos_name_char(c)) return false;
+  }
+  return true;
+}
+
+char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// A name or pattern as DOS keeps it in a file control block: the name part and
+// the extension part, each padded with spaces; a "*" fills the rest of its part
+// with "?". "." and ".." stay whole in the name part, so only patterns with a
+// blank or all-"?" extension take them.
+using FcbName = std::array<char, BASE_LENGTH + EXTENSION_LENGTH>;
+
+void fill_fcb_part(FcbName& fcb, std::size_t offset, std::size_t length, std::string_view part) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (i >= part.size()) {
+      fcb[offset + i] = ' ';
+    } else if (part[i] == '*') {
+      for (; i < length; ++i) fcb[offset + i] = '?';
+    } else {
+      fcb[offset + i] = upper_ascii(part[i]);
+    }
+  }
+}
+
+FcbName to_fcb(std::string_view text) {
+  std::string_view base = text;
+  std::string_view extension;
+  if (text != "." && text != "..") {
+    std::size_t dot = text.find('.');
+    if (dot != std::string_view::npos) {
+      base = text.substr(0, dot);
+      extension = text.substr(dot + 1);
+    }
+  }
+  FcbName fcb{};
+  fill_fcb_part(fcb, 0, BASE_LENGTH, base);
+  fill_fcb_part(fcb, BASE_LENGTH, EXTENSION_LENGTH, extension);
+  return fcb;
+}
+
+}  // namespace
+
+bool dos_name_matches(std::string_view name, std::string_view pattern) {
+  FcbName fcb_name = to_fcb(name);
+  FcbName fcb_pattern = to_fcb(pattern);
+  for (std::size_t i = 0; i < fcb_name.size(); ++i) {
+    if (fcb_pattern[i] != '?' && fcb_pattern[i] != fcb_name[i]) return false;
+  }
+  return true;
+}
+
+bool dos_name_is_valid(std::string_view name) {
+  std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return is_dos_name_part(name, BASE_LENGTH);
+  return is_dos_name_part(name.substr(0, dot), BASE_LENGTH) &&
+         is_dos_name_part(name.substr(dot + 1), EXTENSION_LENGTH);
+}

@@ -1,0 +1,49 @@
+#include <optional>
+
+#include "browser/browser.h"
+#include "platform/dos_dir.h"
+#include "screen/screen.h"
+
+namespace {
+void add_search_results(Browser& browser, const char* pattern, int attributes, int isDirectory) {
+  DosSearch search;
+  for (std::optional<std::string> name = dos_find_first(search, pattern, attributes); name;
+       name = dos_find_next(search)) {
+    if (isDirectory && *name == ".") continue;
+    add_dir_entry(browser, *name, isDirectory);
+  }
+}
+}  // namespace
+
+// `path` may be the name of an entry of the listing being replaced, so it is
+// used only before the old listing goes.
+void browse_to(Browser& browser, const std::string& path) {
+  if (!dos_change_dir(path)) {
+    show_error("Can't change to that directory", browser);
+    return;
+  }
+  browser.entries.clear();
+  std::optional<std::string> dir = dos_get_current_dir();
+  if (!dir) fatal_error("Can't get current directory");
+  browser.currentDir = *dir;
+
+  // Everything the directory pass yields counts as a directory, a plain file
+  // without an extension included: entering it fails with a message.
+  add_search_results(browser, "*", DOS_ATTR_DIRECTORY, 1);
+  add_search_results(browser, "*.EGG", 0, 0);
+  finish_listing(browser);
+
+  browser.cursor = 0;
+  browser.top = 0;
+  show_status(browser.currentDir, 0);
+}
+
+void add_dir_entry(Browser& browser, const std::string& name, int isDirectory) {
+  browser.pending.push_back(DirEntry{name, isDirectory});
+}
+
+void finish_listing(Browser& browser) {
+  browser.entries = std::move(browser.pending);
+  browser.pending.clear();
+  browser.count = static_cast<int>(browser.entries.size());
+}

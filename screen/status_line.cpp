@@ -1,0 +1,43 @@
+#include <cstdio>
+
+#include "browser/browser.h"
+#include "platform/console.h"
+#include "screen/screen.h"
+
+namespace {
+constexpr int STATUS_COLUMN = 4;
+constexpr int STATUS_ROW = 4;
+
+// Messages and questions are formatted into a fixed buffer, as the status
+// line was designed for: whatever does not fit is cut.
+std::string format_status(const char* format, const std::string& text) {
+  char buffer[STATUS_BUFFER];
+  std::snprintf(buffer, sizeof buffer, format, text.c_str());
+  return buffer;
+}
+}  // namespace
+
+void show_status(const std::string& text, int blink) {
+  console_move_cursor(STATUS_COLUMN, STATUS_ROW);
+  console_set_text_colour(WHITE + BLINK * blink);
+  console_set_background(RED);
+  put_padded(text, STATUS_WIDTH, ' ');
+}
+
+void show_error(const std::string& message, const Browser& browser) {
+  show_status(format_status("ERROR: %s! Hit a key...", message), 1);
+  read_key();
+  show_status(browser.currentDir, 0);
+}
+
+int ask_yes_no(const std::string& question, const Browser& browser) {
+  show_status(format_status("%s Please press Y or N...", question), 1);
+  int answer = -1;
+  while (answer < 0) {
+    const int key = read_key();
+    if (key == 'Y' || key == 'y') answer = 1;
+    if (key == 'N' || key == 'n') answer = 0;
+  }
+  show_status(browser.currentDir, 0);
+  return answer;
+}

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/browser.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "screen/screen.h"
+#include "support/scratch_dir.h"
+#include "support/screen_text.h"
+
+namespace {
+
+std::vector<std::string> listed(const Browser& b) {
+  std::vector<std::string> names;
+  for (const DirEntry& e : b.entries) names.push_back(e.name + (e.isDirectory ? "/" : ""));
+  return names;
+}
+
+TEST(Browser, ListsTheDirectoryPassThenTheDataFiles) {
+  ScratchDir scratch;
+  make_dir("game/eggs/zeta");
+  make_dir("game/eggs/Alpha");
+  make_dir("game/eggs/dir.egg");  // a directory with an extension: listed by neither pass
+  make_file("game/eggs/readme");  // no extension: listed with the directories
+  make_file("game/eggs/b.egg");
+  make_file("game/eggs/A.EGG");
+  make_file("game/eggs/notes.txt");
+  make_file("game/eggs/long name.egg");
+  fresh_console();
+  Browser b;
+  browse_to(b, "game");
+  browse_to(b, "EGGS");
+  EXPECT_EQ(listed(b), (std::vector<std::string>{"../", "ALPHA/", "README/", "ZETA/", "A.EGG", "B.EGG"}));
+  EXPECT_EQ(b.count, 6);
+  EXPECT_EQ(b.cursor, 0);
+  EXPECT_EQ(b.top, 0);
+  EXPECT_EQ(b.currentDir.substr(b.currentDir.size() - 10), "\\GAME\\EGGS");
+  EXPECT_EQ(status_line(), b.currentDir);
+
+  browse_to(b, "..");
+  EXPECT_EQ(listed(b), (std::vector<std::string>{"../", "EGGS/"}));
+}
+
+TEST(Browser, AFailedChangeOfDirectoryChangesNothing) {
+  ScratchDir scratch;
+  make_dir("d");
+  make_file("plain");
+  fresh_console();
+  Browser b;
+  browse_to(b, ".");
+  b.cursor = 2;
+  b.top = 1;
+  const std::string dir = b.currentDir;
+  const auto before = listed(b);
+  keyboard_use_bytes("x");
+  browse_to(b, "PLAIN");  // a plain file the directory pass lists
+  EXPECT_EQ(listed(b), before);
+  EXPECT_EQ(b.cursor, 2);
+  EXPECT_EQ(b.top, 1);
+  EXPECT_EQ(b.currentDir, dir);
+  EXPECT_EQ(status_line(), dir);
+}
+
+TEST(FilePanel, ScrollsByOneRowAndHighlightsInCyan) {
+  fresh_console();
+  Browser b;
+  for (int i = 0; i < 25; ++i) add_dir_entry(b, "E" + std::to_string(i), i < 3 ? 1 : 0);
+  finish_listing(b);
+
+  draw_file_panel(b);
+  EXPECT_EQ(screen_text(4, 7, 15), "E0             ");
+  EXPECT_EQ(console_background_at(4, 7), CYAN);
+  EXPECT_EQ(console_background_at(18, 7), CYAN);
+  EXPECT_EQ(console_background_at(4, 8), RED);
+  EXPECT_EQ(console_text_colour_at(4, 7), YELLOW);   // directory pass
+  EXPECT_EQ(console_text_colour_at(4, 10), WHITE);   // data file
+
+  b.cursor = 10;  // one past the last visible row
+  draw_file_panel(b);
+  EXPECT_EQ(b.top, 1);
+  EXPECT_EQ(screen_text(4, 7, 3), "E1 ");
+  EXPECT_EQ(screen_text(4, 16, 3), "E10");
+  EXPECT_EQ(console_background_at(4, 16), CYAN);
+
+  b.cursor = 0;  // back above the first visible row
+  draw_file_panel(b);
+  EXPECT_EQ(b.top, 0);
+  EXPECT_EQ(console_background_at(4, 7), CYAN);
+}
+
+TEST(FilePanel, AnEmptyListingShowsTenBlankRowsTheFirstHighlighted) {
+  fresh_console();
+  Browser b;
+  finish_listing(b);
+  draw_file_panel(b);
+  for (int row = 7; row <= 16; ++row) {
+    EXPECT_EQ(screen_text(4, row, 15), std::string(15, ' '));
+    EXPECT_EQ(console_background_at(4, row), row == 7 ? CYAN : RED);
+  }
+}
+
+}  // namespace

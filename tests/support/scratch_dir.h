@@ -1,0 +1,18 @@
+// A scratch directory for tests that touch the file system: made fresh under
+// /tmp, entered on creation, and left (and removed) when it goes out of scope.
+#pragma once
+
+#include <string>
+
+struct ScratchDir {
+  std::string path;       // the Linux path of the scratch directory
+  std::string previous;   // the working directory before it was entered
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+};
+
+// Helpers for building trees below the current directory.
+void make_dir(const std::string& path);
+void make_file(const std::string& path, const std::string& content = "");

@@ -1,0 +1,13 @@
+// Reading the console model back in tests.
+#pragma once
+
+#include <string>
+
+// The characters of a row from `column`, `width` cells long.
+std::string screen_text(int column, int row, int width);
+// The whole status line (columns 4 to 77 of row 4) with trailing blanks removed.
+std::string status_line();
+// The info panel row (0..9) with trailing blanks removed.
+std::string info_line(int index);
+// Blanks the model and puts it in its power-on state.
+void fresh_console();

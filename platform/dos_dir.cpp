@@ -193,9 +193,10 @@ std::vector<DosSearchEntry> read_current_directory(bool is_root) {
     entries.push_back(DosSearchEntry{".", true});
     entries.push_back(DosSearchEntry{"..", true});
   }
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    if (i > 0 && found[i].dos_name == found[i - 1].dos_name) continue;
-    entries.push_back(DosSearchEntry{std::move(found[i].dos_name), found[i].is_directory});
+  std::size_t first_found = entries.size();
+  for (FoundName& name : found) {
+    if (entries.size() > first_found && entries.back().name == name.dos_name) continue;
+    entries.push_back(DosSearchEntry{std::move(name.dos_name), name.is_directory});
   }
   return entries;
 }

@@ -62,6 +62,13 @@ FcbName to_fcb(std::string_view text) {
 }  // namespace
 
 bool dos_name_matches(std::string_view name, std::string_view pattern) {
+  // A name longer than 8.3 has no file-control-block form, so nothing matches it.
+  if (name != "." && name != "..") {
+    std::size_t dot = name.find('.');
+    std::size_t base_length = dot == std::string_view::npos ? name.size() : dot;
+    std::size_t extension_length = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
+    if (base_length > BASE_LENGTH || extension_length > EXTENSION_LENGTH) return false;
+  }
   FcbName fcb_name = to_fcb(name);
   FcbName fcb_pattern = to_fcb(pattern);
   for (std::size_t i = 0; i < fcb_name.size(); ++i) {

@@ -4,26 +4,38 @@
 
 #include "browser/browser.h"
 #include "flow/flow.h"
+#include "platform/command_line.h"
 #include "platform/dos_dir.h"
 #include "screen/screen.h"
+#include "selection/list_file.h"
+#include "selection/selection.h"
 
 namespace {
 int run(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
+  Selection selection;
   std::optional<std::string> start_dir = dos_get_current_dir();
   if (!start_dir) fatal_error("Can't get current directory");
+  // A Linux path on the command line means a file as seen from where the program started.
+  const std::string offered = argc > 1 ? command_line_path(argv[1]) : "";
 
   draw_main_screen();
   Browser browser;
   browse_to(browser, ".");
+  load_list_file(LIST_FILE_NAME, browser, selection);
   browse_to(browser, "EGGS");
+  draw_selection(selection, NO_HIGHLIGHT);
+  if (argc > 1) {
+    draw_file_panel(browser);
+    add_path(browser, offered, selection, false);
+    draw_selection(selection, NO_HIGHLIGHT);
+  }
 
-  run_browser(browser);
+  run_browser(browser, selection);
 
-  // Back to where the program started; a failure here is not reported.
+  // Back to where the program started, so the list file and the game are taken
+  // from there; a failure here is not reported.
   dos_change_dir(*start_dir);
-  reset_screen();
+  hand_over(browser, selection);
   return 0;
 }
 }  // namespace

@@ -1,0 +1,27 @@
+// Text files as DOS reads and writes them.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// Reading: every carriage return is dropped, a Ctrl-Z byte ends the file, and
+// the end-of-file indication is set by the first read that finds no more data.
+// A read that fails leaves the indication clear and gives -1, as at the end.
+struct DosTextFile {
+  std::FILE* stream = nullptr;
+  bool at_end = false;
+};
+
+// False when the name does not lead to a readable plain file.
+bool dos_open_text(DosTextFile& file, std::string_view dos_path);
+int dos_text_read_byte(DosTextFile& file);  // 0..255, or -1
+bool dos_text_at_end(const DosTextFile& file);
+void dos_text_close(DosTextFile& file);
+
+// Replaces a file in the current directory with `text` so that it is never
+// lost: the text goes to a temporary file beside it, which is flushed to disk
+// and renamed over the old one. An existing file is found case-insensitively;
+// a new one gets `name`.
+enum class ReplaceResult { DONE, CANT_CREATE, WRITE_FAILED };
+ReplaceResult dos_replace_file(std::string_view name, const std::string& text);

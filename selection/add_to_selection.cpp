@@ -1,0 +1,59 @@
+#include "browser/browser.h"
+#include "datafile/data_file.h"
+#include "screen/screen.h"
+#include "selection/selection.h"
+
+namespace {
+constexpr int DRIVE_ROOT_LENGTH = 3;  // "C:\" already ends with its separator
+
+enum class Action { APPEND, REPLACE, DISCARD };
+
+Action ask_about(const Browser& browser, const std::string& path) {
+  Action action = Action::DISCARD;
+  const int kind = read_data_file_details(browser, path);
+  if (kind == KIND_SECONDARY) {
+    if (ask_yes_no("Add this data file to the list?", browser)) action = Action::APPEND;
+  } else if (kind == KIND_PRIMARY) {
+    if (ask_yes_no("Use this as the new primary data file?", browser)) action = Action::REPLACE;
+  }
+  show_info_panel(HELP_TEXT, HELP_LINES);
+  return action;
+}
+}  // namespace
+
+void add_to_selection(const Browser& browser, const std::string& dir, const std::string& name,
+                      Selection& selection, bool quiet) {
+  const std::string separator = dir.size() > DRIVE_ROOT_LENGTH ? "\\" : "";
+  std::string path = dir + separator + name;
+
+  for (int i = 0; i < selection.count; ++i) {
+    if (selection.paths[i] == path) {
+      show_error("That file's in the list already", browser);
+      return;
+    }
+  }
+  if (selection.count == MAX_SLOTS) {
+    show_error("All of the slots are full", browser);
+    return;
+  }
+
+  const Action action = quiet ? Action::APPEND : ask_about(browser, path);
+  if (action == Action::DISCARD) return;
+  if (action == Action::REPLACE) {
+    while (selection.count > 0) selection.paths[--selection.count].clear();
+  }
+  selection.paths[selection.count++] = std::move(path);
+}
+
+void add_path(const Browser& browser, const std::string& path, Selection& selection, bool quiet) {
+  if (path.size() < 2) return;
+  if (path[1] == ':')
+    add_to_selection(browser, "", path, selection, quiet);
+  else
+    add_to_selection(browser, browser.currentDir, path, selection, quiet);
+}
+
+void remove_from_selection(Selection& selection, int index) {
+  for (int i = index; i < selection.count - 1; ++i) selection.paths[i] = std::move(selection.paths[i + 1]);
+  selection.paths[--selection.count].clear();
+}

@@ -1,0 +1,68 @@
+#include "selection/list_file.h"
+
+#include "browser/browser.h"
+#include "platform/dos_text_file.h"
+#include "screen/screen.h"
+#include "selection/selection.h"
+
+namespace {
+constexpr char LINE_FEED = '\n';
+
+char convert(int byte) {
+  char c = static_cast<char>(byte);
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (c == '/') c = '\\';
+  return c;
+}
+
+// One line, converted as it is read. The end-of-file indication is set only by
+// a read that finds nothing, so a file ending with a line feed yields one more,
+// empty line; a failed read never sets it and the line runs into the limit.
+std::string read_line(DosTextFile& file) {
+  std::string line;
+  for (int position = 0;; ++position) {
+    if (position == LIST_LINE_BUFFER - 1) fatal_error("Line too long in INI file");
+    const char c = convert(dos_text_read_byte(file));
+    if (c == LINE_FEED || dos_text_at_end(file)) return line;
+    line += c;
+  }
+}
+}  // namespace
+
+void load_list_file(const std::string& name, const Browser& browser, Selection& selection) {
+  DosTextFile file;
+  if (!dos_open_text(file, name)) {
+    add_path(browser, DEFAULT_ENTRY, selection, true);
+    return;
+  }
+  bool in_section = false;
+  while (!dos_text_at_end(file)) {
+    const std::string line = read_line(file);
+    if (!line.empty() && line[0] == '[')
+      in_section = line == "[EGGS]";
+    else if (in_section)
+      add_path(browser, line, selection, true);
+  }
+  dos_text_close(file);
+}
+
+std::string list_file_text(const Selection& selection) {
+  std::string text =
+      "This is the .ini file for Vorby\r\n"
+      "Written by the Vorby Egg Selector for Linux, 2026\r\n"
+      "\r\n"
+      "[EGGS]\r\n";
+  for (int i = 0; i < selection.count; ++i) text += selection.paths[i] + "\r\n";
+  return text;
+}
+
+void save_list_file(const std::string& name, const Selection& selection) {
+  switch (dos_replace_file(name, list_file_text(selection))) {
+    case ReplaceResult::DONE:
+      return;
+    case ReplaceResult::CANT_CREATE:
+      fatal_error("Can't open file for writing");
+    case ReplaceResult::WRITE_FAILED:
+      fatal_error("Couldn't write " + name);
+  }
+}

@@ -1,0 +1,27 @@
+// The list file "EGGS.INI" (in the start directory) and the hand-over to the game.
+#pragma once
+
+#include <string>
+
+struct Browser;
+struct Selection;
+
+constexpr const char* LIST_FILE_NAME = "EGGS.INI";
+constexpr const char* DEFAULT_ENTRY = "EGGS\\MAIN.EGG";
+constexpr const char* GAME_NAME = "VORBY.EXE";
+constexpr int LIST_LINE_BUFFER = 256;  // a line holds at most 254 characters before its line end
+
+// Reads the "[EGGS]" section into the selection, each path admitted quietly;
+// without a list file, the default entry is admitted instead.
+void load_list_file(const std::string& name, const Browser& browser, Selection& selection);
+
+// The text of the list file for a selection: four header lines, then one path
+// per used slot, every line ending with a carriage return and a line feed.
+std::string list_file_text(const Selection& selection);
+
+// Replaces the list file with the selection, without ever losing the old one.
+void save_list_file(const std::string& name, const Selection& selection);
+
+// The two closing questions (save the list? run the game?), the screen reset,
+// and the launch of the game when asked. Returns when the game is not to be run.
+void hand_over(const Browser& browser, const Selection& selection);

@@ -1,0 +1,34 @@
+// The selection: up to five data files, slot "P" first, with the rules by
+// which files are admitted and removed, and the selection panel.
+#pragma once
+
+#include <string>
+
+struct Browser;
+
+constexpr int MAX_SLOTS = 5;
+constexpr const char* SLOT_LABELS = "P2345";
+constexpr int NO_HIGHLIGHT = -1;
+
+struct Selection {
+  std::string paths[MAX_SLOTS];  // full DOS paths, slot 0 first
+  int count = 0;
+};
+
+// Forms dir + separator + name and admits it. Quiet: from the list file, without
+// looking inside the file or asking. Otherwise the user chose it: its details
+// are shown and a question decides.
+void add_to_selection(const Browser& browser, const std::string& dir, const std::string& name,
+                      Selection& selection, bool quiet);
+
+// Admits a path given as text: complete when its second character is ':',
+// otherwise relative to the browser's directory; shorter than two characters, ignored.
+void add_path(const Browser& browser, const std::string& path, Selection& selection, bool quiet);
+
+void remove_from_selection(Selection& selection, int index);
+
+void draw_selection(const Selection& selection, int highlight);
+
+// The main loop's two commands: Enter on a data file, and a key "2" to "5".
+void add_command(const Browser& browser, const std::string& name, Selection& selection);
+void remove_command(const Browser& browser, Selection& selection, int index);

@@ -10,6 +10,9 @@ void platform_start();
 // (a resize repaints; a terminating signal restores the terminal and exits).
 void platform_handle_signals();
 
+// Puts back the signal mask the process started with; called just before another program is started in its place.
+void platform_unblock_signals();
+
 // Standard output, as a text stream (used only by the fatal path).
 void platform_write_stdout(const char* text);
 

@@ -1,0 +1,140 @@
+#include "platform/keyboard.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/key_sequences.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
+
+namespace {
+enum class Source { UNOPENED, TERMINAL, STREAM, BUFFER };
+
+constexpr int ESCAPE_WAIT_MS = 100;  // long enough for a sequence's bytes, short enough not to feel slow
+
+Source source = Source::UNOPENED;
+bool ended = false;
+std::string keys;  // key bytes made but not yet handed out
+std::size_t next_key = 0;
+KeyParser parser;
+termios saved_modes{};
+bool raw_mode = false;
+bool restore_registered = false;
+
+void enter_raw_mode() {
+  if (raw_mode) return;
+  termios raw = saved_modes;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) == 0) raw_mode = true;
+}
+
+void restore_at_exit() { keyboard_restore(); }
+
+bool have_key() { return next_key < keys.size(); }
+
+int take_key() {
+  const auto byte = static_cast<unsigned char>(keys[next_key++]);
+  if (next_key == keys.size()) {
+    keys.clear();
+    next_key = 0;
+  }
+  return byte;
+}
+
+int end_of_input() {
+  ended = true;
+  return -1;
+}
+
+// Waits for standard input to be readable, with the terminating and resize
+// signals let through only for the wait. Returns poll's result (0 on timeout).
+int wait_for_input(int timeout_ms) {
+  sigset_t during_wait;
+  sigprocmask(SIG_BLOCK, nullptr, &during_wait);
+  for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH}) sigdelset(&during_wait, signo);
+  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  timespec timeout{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
+  return ppoll(&fd, 1, timeout_ms < 0 ? nullptr : &timeout, &during_wait);
+}
+
+// Reads from standard input until at least one key byte is ready; false once input has ended.
+bool fill_keys() {
+  const bool from_terminal = source == Source::TERMINAL;
+  if (from_terminal) enter_raw_mode();
+  while (!have_key()) {
+    platform_handle_signals();
+    terminal_flush();
+    const bool brief = from_terminal && key_parser_waiting(parser);
+    const int ready = wait_for_input(brief ? ESCAPE_WAIT_MS : -1);
+    if (ready < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return false;
+    }
+    if (ready == 0) {
+      key_parser_timeout(parser, keys);
+      continue;
+    }
+    // One byte at a time: keys typed ahead stay in the input for whatever runs next.
+    unsigned char byte = 0;
+    const ssize_t n = read(STDIN_FILENO, &byte, 1);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      if (from_terminal) key_parser_timeout(parser, keys);
+      return have_key();
+    }
+    if (from_terminal)
+      key_parser_feed(parser, byte, keys);
+    else
+      keys += static_cast<char>(byte);
+  }
+  return true;
+}
+}  // namespace
+
+void keyboard_open() {
+  if (source != Source::UNOPENED) return;
+  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_modes) == 0) {
+    source = Source::TERMINAL;
+    if (!restore_registered) {
+      restore_registered = true;
+      std::atexit(restore_at_exit);
+    }
+    enter_raw_mode();
+  } else {
+    source = Source::STREAM;
+  }
+}
+
+void keyboard_use_bytes(const std::string& bytes) {
+  keyboard_restore();
+  source = Source::BUFFER;
+  keys = bytes;
+  next_key = 0;
+  ended = false;
+  parser = KeyParser{};
+}
+
+int keyboard_read_byte() {
+  if (ended) return -1;
+  if (source == Source::UNOPENED) keyboard_open();
+  if (have_key()) return take_key();
+  if (source == Source::BUFFER) return end_of_input();
+  if (!fill_keys()) return end_of_input();
+  return take_key();
+}
+
+bool keyboard_ended() { return ended; }
+
+void keyboard_restore() {
+  if (!raw_mode) return;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes);
+  raw_mode = false;
+}

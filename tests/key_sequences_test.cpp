@@ -1,0 +1,82 @@
+#include "platform/key_sequences.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+// The key bytes a terminal's bytes turn into; `wait_runs_out` adds a pause at the end.
+std::string keys_of(const std::string& bytes, bool wait_runs_out = false) {
+  KeyParser parser;
+  std::string keys;
+  for (char b : bytes) key_parser_feed(parser, static_cast<unsigned char>(b), keys);
+  if (wait_runs_out) key_parser_timeout(parser, keys);
+  return keys;
+}
+
+std::string ext(unsigned char scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+}  // namespace
+
+TEST(KeySequences, TerminalSequencesBecomeExtendedKeys) {
+  const struct {
+    const char* bytes;
+    unsigned char scan;
+  } cases[] = {
+      {"\x1b[A", SCAN_UP},        {"\x1b[B", SCAN_DOWN},     {"\x1b[C", SCAN_RIGHT},     {"\x1b[D", SCAN_LEFT},
+      {"\x1b[H", SCAN_HOME},      {"\x1b[F", SCAN_END},      {"\x1b[1;5A", SCAN_UP},     {"\x1b[1;2F", SCAN_END},
+      {"\x1bOA", SCAN_UP},        {"\x1bOB", SCAN_DOWN},     {"\x1bOC", SCAN_RIGHT},     {"\x1bOD", SCAN_LEFT},
+      {"\x1bOH", SCAN_HOME},      {"\x1bOF", SCAN_END},      {"\x1bOP", 59},             {"\x1bOS", 62},
+      {"\x1b[1~", SCAN_HOME},     {"\x1b[2~", SCAN_INSERT},  {"\x1b[3~", SCAN_DELETE},   {"\x1b[4~", SCAN_END},
+      {"\x1b[5~", SCAN_PAGE_UP},  {"\x1b[6~", SCAN_PAGE_DOWN}, {"\x1b[7~", SCAN_HOME},   {"\x1b[8~", SCAN_END},
+      {"\x1b[11~", 59},           {"\x1b[15~", 63},          {"\x1b[17~", 64},           {"\x1b[21~", 68},
+      {"\x1b[3;5~", SCAN_DELETE}, {"\x1b[[A", 59},           {"\x1b[[E", 63},
+  };
+  for (const auto& c : cases) EXPECT_EQ(keys_of(c.bytes), ext(c.scan)) << "sequence ESC" << (c.bytes + 1);
+}
+
+TEST(KeySequences, UnknownSequencesAreSwallowedWhole) {
+  const char* unknown[] = {"\x1b[23~", "\x1b[200~", "\x1b[9~", "\x1b[Z", "\x1b[?1;2c", "\x1bOX", "\x1b[[F", "\x1b[999999999~"};
+  for (const char* bytes : unknown) EXPECT_EQ(keys_of(std::string(bytes) + "q"), "q") << "sequence ESC" << (bytes + 1);
+}
+
+TEST(KeySequences, OrdinaryBytesPassThrough) {
+  EXPECT_EQ(keys_of("qQ25\r"), "qQ25\r");
+  EXPECT_EQ(keys_of("\x03\x1a"), "\x03\x1a");  // Ctrl-C and Ctrl-Z are plain keys
+  EXPECT_EQ(keys_of("\xc9\xff"), "\xc9\xff");
+}
+
+TEST(KeySequences, BackspaceDelBecomesEight) { EXPECT_EQ(keys_of("a\x7f"), "a\x08"); }
+
+TEST(KeySequences, LoneEscapeWaitsThenIsTwentySeven) {
+  KeyParser parser;
+  std::string keys;
+  key_parser_feed(parser, 27, keys);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_TRUE(key_parser_waiting(parser));
+  key_parser_timeout(parser, keys);
+  EXPECT_EQ(keys, "\x1b");
+  EXPECT_FALSE(key_parser_waiting(parser));
+}
+
+TEST(KeySequences, EscapeFollowedByAnotherKey) {
+  EXPECT_EQ(keys_of("\x1bq"), "\x1bq");
+  EXPECT_EQ(keys_of("\x1b\x1b", true), "\x1b\x1b");
+  EXPECT_EQ(keys_of("\x1b\x1b[B"), "\x1b" + ext(SCAN_DOWN));
+  EXPECT_EQ(keys_of("\x1b\x7f"), "\x1b\x08");
+}
+
+TEST(KeySequences, ASequenceSplitByThePauseIsHandledAsTyped) {
+  EXPECT_EQ(keys_of("\x1b[", true), "\x1b[");  // Alt+[
+  EXPECT_EQ(keys_of("\x1bO", true), "\x1bO");
+  EXPECT_EQ(keys_of("\x1b[1;", true), "");     // a broken-off sequence produces nothing
+  EXPECT_EQ(keys_of("\x1b[[", true), "");
+}
+
+TEST(KeySequences, AControlByteBreaksOffASequence) {
+  EXPECT_EQ(keys_of("\x1b[1\r"), "\r");
+  EXPECT_EQ(keys_of("\x1b[1\x1b[A"), ext(SCAN_UP));
+}
+
+TEST(KeySequences, KeysInARowStayInOrder) {
+  EXPECT_EQ(keys_of("\x1b[A\x1b[Bx\x1bOP"), ext(SCAN_UP) + ext(SCAN_DOWN) + "x" + ext(59));
+}

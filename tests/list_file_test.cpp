@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "browser/browser.h"
+#include "platform/console.h"
+#include "platform/dos_dir.h"
+#include "platform/keyboard.h"
+#include "screen/screen.h"
+#include "selection/list_file.h"
+#include "selection/selection.h"
+#include "support/scratch_dir.h"
+#include "support/screen_text.h"
+
+namespace {
+
+std::vector<std::string> paths_of(const Selection& s) { return {s.paths, s.paths + s.count}; }
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+Browser browser_here() {
+  Browser b;
+  b.currentDir = *dos_get_current_dir();
+  return b;
+}
+
+TEST(LoadListFile, ReadsTheEggsSectionAsDosDid) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> file;     // nothing: no list file at all
+    std::vector<std::string> expected;   // "~" stands for the start directory
+    std::string keys = "";               // acknowledgements of messages during the read
+  };
+  const std::string z("\x1a", 1);
+  const std::vector<Case> cases = {
+      {"no file gives the default entry", std::nullopt, {"~\\EGGS\\MAIN.EGG"}},
+      {"empty file", "", {}},
+      {"no header", "C:\\A.EGG\r\n", {}},
+      {"header with trailing spaces", "[EGGS] \r\nC:\\A.EGG\r\n", {}},
+      {"space before the header", " [EGGS]\r\nC:\\A.EGG\r\n", {}},
+      {"lower case, slashes", "[eggs]\nc:/games/a.egg\n", {"C:\\GAMES\\A.EGG"}},
+      {"sections close and reopen", "x\n[EGGS]\nC:\\A\n[OTHER]\nC:\\B\n[EGGS]\r\nC:\\C\r\n", {"C:\\A", "C:\\C"}},
+      {"leading spaces kept, relative", "[EGGS]\n  x.egg\n", {"~\\  X.EGG"}},
+      {"relative with a backslash", "[EGGS]\n\\X.EGG\n", {"~\\\\X.EGG"}},
+      {"Ctrl-Z ends the file", "[EGGS]\nC:\\A\n" + z + "C:\\B\n", {"C:\\A"}},
+      {"last line without line end", "[EGGS]\nC:\\A\nC:\\B", {"C:\\A", "C:\\B"}},
+      {"short lines ignored", "[EGGS]\n\nX\nC:\\A\n", {"C:\\A"}},
+      {"carriage returns dropped anywhere", "[EG\rGS]\nC:\\\rA\n", {"C:\\A"}},
+      {"bytes above 127 unchanged", "[EGGS]\nC:\\\xe9z\n", {"C:\\\xe9Z"}},
+      {"a line of 254 characters", "[EGGS]\nC:\\" + std::string(251, 'A') + "\n", {"C:\\" + std::string(251, 'A')}},
+      {"repeated path", "[EGGS]\nC:\\A\nC:\\A\nC:\\B\n", {"C:\\A", "C:\\B"}, "k"},
+      {"sixth path", "[EGGS]\nC:\\1\nC:\\2\nC:\\3\nC:\\4\nC:\\5\nC:\\6\n",
+       {"C:\\1", "C:\\2", "C:\\3", "C:\\4", "C:\\5"}, "k"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    if (c.file) make_file("EGGS.INI", *c.file);
+    fresh_console();
+    keyboard_use_bytes(c.keys + "!");
+    const Browser b = browser_here();
+    Selection s;
+    load_list_file(LIST_FILE_NAME, b, s);
+    std::vector<std::string> expected;
+    for (std::string e : c.expected) {
+      if (e[0] == '~') e = b.currentDir + e.substr(1);
+      expected.push_back(e);
+    }
+    EXPECT_EQ(paths_of(s), expected) << c.what;
+    EXPECT_EQ(read_key(), '!') << c.what << ": every message waits for exactly one key";
+  }
+}
+
+TEST(LoadListFile, FindsTheListFileWhateverItsCase) {
+  ScratchDir scratch;
+  make_file("eggs.ini", "[EGGS]\nC:\\A\n");
+  const Browser b = browser_here();
+  Selection s;
+  load_list_file(LIST_FILE_NAME, b, s);
+  EXPECT_EQ(paths_of(s), std::vector<std::string>{"C:\\A"});
+}
+
+TEST(LoadListFile, ADirectoryNamedLikeTheListFileCountsAsNoFile) {
+  ScratchDir scratch;
+  make_dir("EGGS.INI");
+  const Browser b = browser_here();
+  Selection s;
+  load_list_file(LIST_FILE_NAME, b, s);
+  EXPECT_EQ(paths_of(s), std::vector<std::string>{b.currentDir + "\\EGGS\\MAIN.EGG"});
+}
+
+TEST(LoadListFileDeathTest, ALineOf255CharactersIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"255 characters", "[EGGS]\nC:\\" + std::string(252, 'A') + "\n"},
+      {"line ends of carriage returns alone", "[EGGS]\r" + [] {
+         std::string s;
+         for (int i = 0; i < 70; ++i) s += "C:\\A\r";
+         return s;
+       }()},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    make_file("EGGS.INI", c.file);
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          keyboard_use_bytes("k");
+          Selection s;
+          load_list_file(LIST_FILE_NAME, browser_here(), s);
+        },
+        testing::ExitedWithCode(1), "Line too long in INI file")
+        << c.what;
+  }
+}
+
+TEST(SaveListFile, WritesTheHeaderAndOnePathPerSlotWithCrLf) {
+  ScratchDir scratch;
+  Selection s;
+  s.paths[0] = "C:\\VORBY\\EGGS\\MAIN.EGG";
+  s.paths[1] = "C:\\X\\\xe9.EGG";
+  s.count = 2;
+  save_list_file(LIST_FILE_NAME, s);
+  const std::string text = read_bytes("EGGS.INI");
+  const std::string header = "This is the .ini file for Vorby\r\n";
+  ASSERT_EQ(text.substr(0, header.size()), header);
+  const std::size_t notice_end = text.find("\r\n", header.size());
+  ASSERT_NE(notice_end, std::string::npos);
+  EXPECT_NE(text[header.size()], '[');
+  EXPECT_EQ(text.substr(notice_end), "\r\n\r\n[EGGS]\r\nC:\\VORBY\\EGGS\\MAIN.EGG\r\nC:\\X\\\xe9.EGG\r\n");
+
+  // What was written reads back as the same list.
+  Selection again;
+  load_list_file(LIST_FILE_NAME, browser_here(), again);
+  EXPECT_EQ(paths_of(again), paths_of(s));
+}
+
+TEST(SaveListFile, ReplacesAnExistingFileUnderItsOwnName) {
+  ScratchDir scratch;
+  make_file("eggs.ini", "old");
+  chmod("eggs.ini", 0640);
+  Selection s;
+  save_list_file(LIST_FILE_NAME, s);
+  EXPECT_FALSE(std::filesystem::exists("EGGS.INI"));
+  EXPECT_EQ(read_bytes("eggs.ini").substr(0, 7), "This is");
+  EXPECT_EQ(std::filesystem::status("eggs.ini").permissions(), std::filesystem::perms(0640));
+  // Nothing else is left beside it.
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(".")) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1);
+}
+
+// The write fails for real (a file size limit, or no descriptor left): the old
+// list must survive whole and no temporary file may be left behind.
+TEST(SaveListFileDeathTest, AFailedSaveLeavesTheOldListWhole) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child must work in this test's scratch directory
+  struct Case {
+    const char* what;
+    int resource;
+    rlim_t limit;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"file size limit", RLIMIT_FSIZE, 200, "Couldn't write EGGS.INI"},
+      {"no file descriptor left", RLIMIT_NOFILE, 3, "Can't open file for writing"},
+  };
+  const std::string old_text = "This is the .ini file for Vorby\r\nold\r\n\r\n[EGGS]\r\nC:\\OLD.EGG\r\n";
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    make_file("EGGS.INI", old_text);
+    const auto save_under_limit = [&c] {
+      dup2(2, 1);
+      std::signal(SIGXFSZ, SIG_IGN);
+      keyboard_use_bytes("k");
+      Selection s;
+      s.paths[0] = "C:\\" + std::string(1000, 'N');
+      s.count = 1;
+      const rlimit limit{c.limit, c.limit};
+      setrlimit(c.resource, &limit);
+      save_list_file(LIST_FILE_NAME, s);
+    };
+    EXPECT_EXIT(save_under_limit(), testing::ExitedWithCode(1), c.message)
+        << c.what;
+    EXPECT_EQ(read_bytes("EGGS.INI"), old_text) << c.what;
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(".")) entries += e.exists() ? 1 : 0;
+    EXPECT_EQ(entries, 1) << c.what << ": a temporary file was left behind";
+  }
+}
+
+TEST(HandOver, AnsweringNoTwiceLeavesTheListFileUntouchedAndTheScreenReset) {
+  ScratchDir scratch;
+  make_file("EGGS.INI", "mine");
+  keyboard_use_bytes("xnqn!");
+  Selection s;
+  s.count = 1;
+  s.paths[0] = "C:\\NEW.EGG";
+  hand_over(browser_here(), s);
+  EXPECT_EQ(read_bytes("EGGS.INI"), "mine");
+  EXPECT_EQ(read_key(), '!');
+  EXPECT_TRUE(console().cursor_visible);
+  EXPECT_EQ(console_background_at(1, 1), BLACK);
+}
+
+TEST(HandOverDeathTest, AMissingGameIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child must work in this test's scratch directory
+  ScratchDir scratch;
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        keyboard_use_bytes("yyk");
+        Selection s;
+        hand_over(browser_here(), s);
+      },
+      testing::ExitedWithCode(1), "Couldn't launch VORBY.EXE");
+  EXPECT_TRUE(std::filesystem::exists("EGGS.INI"));
+}
+
+}  // namespace

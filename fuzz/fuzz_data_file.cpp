@@ -1,0 +1,50 @@
+// libFuzzer target: any bytes as a data file. The reader must not misbehave
+// (the sanitizers watch memory and undefined behaviour), must return a kind in
+// 0..256 and must leave the directory on the status line.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "browser/browser.h"
+#include "datafile/data_file.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "screen/screen.h"
+
+namespace {
+const char* const DATA_FILE = "FUZZ.EGG";
+const std::string CURRENT_DIR = "C:\\FUZZ";
+constexpr int STATUS_COLUMN = 4;
+constexpr int STATUS_ROW = 4;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // A private directory, entered once, so that the reader can open the file by a relative DOS path.
+  std::random_device random;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("eggsel-fuzz-" + std::to_string(random()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+  draw_main_screen();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  {
+    std::ofstream out(DATA_FILE, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  // Enough keys for any error message; the terminal is never opened, so nothing is drawn.
+  keyboard_use_bytes(std::string(16, 'x'));
+  Browser browser;
+  browser.currentDir = CURRENT_DIR;
+  const int kind = read_data_file_details(browser, DATA_FILE);
+  if (kind < 0 || kind > 256) __builtin_trap();
+  for (std::size_t i = 0; i < CURRENT_DIR.size(); ++i) {
+    if (console_char_at(STATUS_COLUMN + static_cast<int>(i), STATUS_ROW) != CURRENT_DIR[i]) __builtin_trap();
+  }
+  return 0;
+}

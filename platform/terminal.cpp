@@ -133,6 +133,7 @@ void terminal_open() {
     close_files();
     return;
   }
+  raw();          // opening the terminal put it in cbreak mode, where Ctrl-C raises a signal
   typeahead(-1);  // every flush completes, even with keys waiting
   colours = has_colors() && start_color() == OK;
   sixteen_colours = colours && COLORS >= 16;

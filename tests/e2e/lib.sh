@@ -1,0 +1,154 @@
+# Helpers for end-to-end tests: run a program in a detached tmux session on a
+# private socket (never a user's tmux), type at it and read its screen.
+# Source this file; each test script receives the path of the built eggsel as $1.
+
+E2E_SOCKET="eggsel-e2e-$$"
+E2E_SESSION="e2e"
+E2E_TIMEOUT="${E2E_TIMEOUT:-10}"
+E2E_SCRATCH=""
+
+e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
+
+e2e_cleanup() {
+  e2e_tmux kill-server 2>/dev/null || true
+  if [ -n "$E2E_SCRATCH" ]; then rm -rf "$E2E_SCRATCH"; fi
+}
+trap e2e_cleanup EXIT
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  if e2e_tmux has-session -t "$E2E_SESSION" 2>/dev/null; then
+    echo "--- screen ---" >&2
+    e2e_tmux capture-pane -p -t "$E2E_SESSION" >&2 || true
+    echo "--------------" >&2
+  fi
+  exit 1
+}
+
+# e2e_scratch_copy DIR: copies DIR into a scratch folder removed at exit; the copy's path goes in $E2E_COPY.
+e2e_scratch_copy() {
+  [ -n "$E2E_SCRATCH" ] || E2E_SCRATCH="$(mktemp -d)"
+  cp -r "$1" "$E2E_SCRATCH/" || e2e_fail "cannot copy $1"
+  E2E_COPY="$E2E_SCRATCH/$(basename "$1")"
+}
+
+# e2e_start COLUMNS ROWS DIR COMMAND: runs COMMAND (a shell command line) in DIR
+# in a fresh session of the given size, in a UTF-8 locale on an xterm-256color
+# terminal. When the command ends, "[exit N]" shows and the pane stays open.
+e2e_start() {
+  local columns="$1" rows="$2" dir="$3" command="$4"
+  e2e_stop
+  # A server that is still shutting down refuses new sessions for a moment.
+  local tries=0
+  until e2e_tmux new-session -d -s "$E2E_SESSION" -x "$columns" -y "$rows" -c "$dir" \
+    -e TERM=xterm-256color -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 \
+    "$command; echo \"[exit \$?]\"; exec sleep 3600" 2>/dev/null; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 20 ] || e2e_fail "tmux could not start"
+    sleep 0.2
+  done
+  e2e_tmux set-option -t "$E2E_SESSION" -g status off >/dev/null
+  e2e_tmux resize-window -t "$E2E_SESSION" -x "$columns" -y "$rows" >/dev/null 2>&1 || true
+}
+
+# e2e_shell COLUMNS ROWS DIR: an interactive bash with the prompt "e2e$ ".
+e2e_shell() {
+  e2e_start "$1" "$2" "$3" "PS1='e2e\$ ' bash --norc --noprofile -i"
+  e2e_wait_for 'e2e$'
+}
+
+e2e_resize() { e2e_tmux resize-window -t "$E2E_SESSION" -x "$1" -y "$2" >/dev/null || e2e_fail "resize to $1x$2"; }
+
+# e2e_keys KEY...: tmux key names (Up, Enter, Escape, C-c) or literal text.
+e2e_keys() { e2e_tmux send-keys -t "$E2E_SESSION" "$@"; }
+
+# e2e_type TEXT: the text exactly as given, no key names.
+e2e_type() { e2e_tmux send-keys -t "$E2E_SESSION" -l "$1"; }
+
+e2e_screen() { e2e_tmux capture-pane -p -t "$E2E_SESSION"; }
+
+# The screen with its colours and attributes as escape sequences.
+e2e_screen_colours() { e2e_tmux capture-pane -p -e -t "$E2E_SESSION"; }
+
+# Row N (1-based) of the screen.
+e2e_row() { e2e_screen | sed -n "${1}p"; }
+
+# e2e_text_at COLUMN ROW LENGTH: LENGTH characters of the screen from that cell.
+e2e_text_at() {
+  local LC_ALL=C.UTF-8 line
+  line="$(e2e_row "$2")"
+  printf '%s' "${line:$(($1 - 1)):$3}"
+}
+
+# e2e_wait_for TEXT [SECONDS]: waits until the screen shows TEXT, or fails with the screen.
+e2e_wait_for() {
+  local text="$1" limit="${2:-$E2E_TIMEOUT}" waited=0
+  while ! e2e_screen | grep -qF -- "$text"; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [ "$waited" -lt $((limit * 10)) ] || e2e_fail "the screen never showed: $text"
+  done
+}
+
+# e2e_wait_gone TEXT [SECONDS]: waits until the screen no longer shows TEXT.
+e2e_wait_gone() {
+  local text="$1" limit="${2:-$E2E_TIMEOUT}" waited=0
+  while e2e_screen | grep -qF -- "$text"; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [ "$waited" -lt $((limit * 10)) ] || e2e_fail "the screen still shows: $text"
+  done
+}
+
+e2e_expect_screen() { e2e_screen | grep -qF -- "$1" || e2e_fail "expected on screen: $1"; }
+
+e2e_stop() { e2e_tmux kill-server 2>/dev/null || true; }
+
+# e2e_background_at COLUMN ROW: the SGR background code in force at that cell
+# ("41" red, "46" cyan, "49" the terminal's default, "48;5;N" a 256-colour one).
+e2e_background_at() {
+  local want_column="$1" want_row="$2" bg="49" row=0 line i ch params column p
+  local LC_ALL=C.UTF-8
+  while IFS= read -r line; do
+    row=$((row + 1))
+    column=0
+    i=0
+    while [ "$i" -lt "${#line}" ]; do
+      ch="${line:i:1}"
+      if [ "$ch" = $'\e' ] && [ "${line:i+1:1}" = "[" ]; then
+        params="${line:i+2}"
+        params="${params%%m*}"
+        i=$((i + 3 + ${#params}))
+        local -a codes
+        IFS=';' read -r -a codes <<<"$params"
+        [ "${#codes[@]}" -gt 0 ] || codes=(0)
+        local k=0
+        while [ "$k" -lt "${#codes[@]}" ]; do
+          p="${codes[k]}"
+          case "$p" in
+            "" | 0 | 49) bg="49" ;;
+            4[0-7] | 10[0-7]) bg="$p" ;;
+            48) bg="48;${codes[k + 1]};${codes[k + 2]}"; k=$((k + 2)) ;;
+            38) k=$((k + 2)) ;;
+          esac
+          k=$((k + 1))
+        done
+        continue
+      fi
+      column=$((column + 1))
+      if [ "$row" -eq "$want_row" ] && [ "$column" -eq "$want_column" ]; then
+        echo "$bg"
+        return 0
+      fi
+      i=$((i + 1))
+    done
+    if [ "$row" -eq "$want_row" ]; then
+      echo "$bg"  # past the end of the captured line: still the colour in force
+      return 0
+    fi
+  done < <(e2e_tmux capture-pane -p -e -N -t "$E2E_SESSION")
+  echo "none"
+}
+
+# e2e_cursor_visible: prints 1 when the terminal shows its cursor, 0 when hidden.
+e2e_cursor_visible() { e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_flag}'; }

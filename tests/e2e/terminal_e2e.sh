@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The program on a real terminal: frames, colours, keys, window sizes, signals,
+# and the terminal handed back clean.
+set -u
+EGGSEL="$(realpath "$1")"
+source "$(dirname "$0")/lib.sh"
+
+e2e_scratch_copy "$(dirname "$0")/../../demo"
+DEMO="$E2E_COPY"
+RED=41
+CYAN=46
+
+run_eggsel() { e2e_type "$EGGSEL $*; echo \"[exit \$?]\""; e2e_keys Enter; }
+
+# Answers the closing questions with N until the shell is back.
+quit_eggsel() {
+  e2e_keys q
+  local tries=0
+  while ! e2e_screen | grep -qF '[exit '; do
+    if e2e_screen | grep -qF 'Please press Y or N'; then e2e_keys n; fi
+    sleep 0.2
+    tries=$((tries + 1))
+    [ "$tries" -lt 50 ] || e2e_fail "the program did not end after q"
+  done
+}
+
+expect_equal() { [ "$1" = "$2" ] || e2e_fail "$3: expected '$2', got '$1'"; }
+
+expect_clean_shell() {
+  # Cleared from the top-left corner, default colours, cursor shown, echo back on.
+  e2e_wait_gone "VORBY EGG SELECTOR"
+  expect_equal "$(e2e_text_at 1 1 4)" "[exi" "the first row after the program ends"
+  expect_equal "$(e2e_background_at 1 1)" "49" "background after the program ends"
+  expect_equal "$(e2e_background_at 40 20)" "49" "background after the program ends"
+  expect_equal "$(e2e_cursor_visible)" "1" "cursor after the program ends"
+  e2e_type "echo typed-back"
+  e2e_keys Enter
+  e2e_wait_for "e2e$ echo typed-back"
+}
+
+echo "--- 80 x 25: layout, colours, keys"
+e2e_shell 80 25 "$DEMO"
+run_eggsel
+e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+expect_equal "$(e2e_text_at 32 2 18)" "VORBY EGG SELECTOR" "title at column 32, row 2"
+expect_equal "$(e2e_text_at 2 3 1)" "╔" "status box top-left corner"
+expect_equal "$(e2e_text_at 79 3 1)" "╗" "status box top-right corner"
+expect_equal "$(e2e_text_at 2 4 1)" "║" "status box side"
+expect_equal "$(e2e_text_at 2 5 78)" "╚$(printf '═%.0s' {1..76})╝" "status box bottom"
+expect_equal "$(e2e_text_at 2 17 1)$(e2e_text_at 20 17 1)" "╚╝" "file box bottom corners"
+expect_equal "$(e2e_text_at 2 24 1)$(e2e_text_at 79 24 1)" "╚╝" "selection box bottom corners"
+expect_equal "$(e2e_text_at 24 7 39)" "Welcome to the Vorby Egg Selector v1.2!" "help text in the info panel"
+for cell in "1 1" "80 1" "40 2" "50 10" "80 25" "1 25"; do
+  expect_equal "$(e2e_background_at $cell)" "$RED" "background at $cell"
+done
+expect_equal "$(e2e_background_at 4 7)" "$CYAN" "highlighted first entry"
+expect_equal "$(e2e_cursor_visible)" "0" "cursor while the layout is up"
+
+e2e_keys Down
+sleep 0.3
+expect_equal "$(e2e_background_at 4 8)" "$CYAN" "highlight after Down"
+expect_equal "$(e2e_background_at 4 7)" "$RED" "old highlight after Down"
+e2e_keys Up
+sleep 0.3
+expect_equal "$(e2e_background_at 4 7)" "$CYAN" "highlight after Up"
+
+# Ctrl-C and Ctrl-Z are plain keys: nothing acts on them and the program stays.
+e2e_keys C-c C-z
+sleep 0.5
+e2e_expect_screen "VORBY EGG SELECTOR"
+e2e_screen | grep -qF '[exit ' && e2e_fail "Ctrl-C or Ctrl-Z ended the program"
+
+# A lone Escape ends the main loop, as q does; the closing question then comes up.
+e2e_keys Escape
+e2e_wait_for "Please press Y or N"
+quit_eggsel
+expect_clean_shell
+
+echo "--- 100 x 30: the whole window is red"
+e2e_shell 100 30 "$DEMO"
+run_eggsel
+e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+for cell in "81 1" "100 1" "90 12" "100 25" "1 26" "50 28" "100 30"; do
+  expect_equal "$(e2e_background_at $cell)" "$RED" "background beyond 80 x 25 at $cell"
+done
+expect_equal "$(e2e_text_at 2 3 1)" "╔" "layout stays at the top-left"
+quit_eggsel
+expect_clean_shell
+
+echo "--- 60 x 20: the notice, then the layout once the window is large enough"
+e2e_shell 60 20 "$DEMO"
+run_eggsel
+e2e_wait_for "Please make the window at least 80 x 25"
+e2e_resize 80 25
+e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+e2e_wait_gone "Please make the window"
+expect_equal "$(e2e_text_at 2 3 1)" "╔" "frame after growing the window"
+expect_equal "$(e2e_background_at 80 25)" "$RED" "background after growing the window"
+e2e_resize 70 25
+e2e_wait_for "Please make the window at least 80 x 25"
+e2e_resize 80 25
+e2e_wait_for "VORBY EGG SELECTOR"
+quit_eggsel
+expect_clean_shell
+
+echo "--- SIGTERM: the terminal is restored and the status is 143"
+e2e_shell 80 25 "$DEMO"
+e2e_type "sh -c 'echo \$\$ >$E2E_SCRATCH/eggsel.pid; exec $EGGSEL'; echo \"[exit \$?]\""
+e2e_keys Enter
+e2e_wait_for "VORBY EGG SELECTOR"
+kill -TERM "$(cat "$E2E_SCRATCH/eggsel.pid")" || e2e_fail "no eggsel process to end"
+e2e_wait_for "[exit 143]"
+expect_clean_shell
+
+echo "--- keys from a pipe: the screen still shows on the terminal"
+e2e_shell 80 25 "$DEMO"
+e2e_type "(sleep 1; printf 'q') | $EGGSEL; echo \"[exit \$?]\""
+e2e_keys Enter
+e2e_wait_for "VORBY EGG SELECTOR"
+e2e_wait_for "Keyboard input ended"
+e2e_wait_for "[exit 1]"
+expect_equal "$(e2e_row 1)" "EGG SELECTOR FATAL ERROR:" "fatal message from the top-left corner"
+expect_equal "$(e2e_background_at 1 1)" "49" "background under the fatal message"
+
+echo "1 passed, 0 failed"

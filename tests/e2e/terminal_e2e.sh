@@ -73,6 +73,7 @@ e2e_screen | grep -qF '[exit ' && e2e_fail "Ctrl-C or Ctrl-Z ended the program"
 # A lone Escape ends the main loop, as q does; the closing question then comes up.
 e2e_keys Escape
 e2e_wait_for "Please press Y or N"
+e2e_screen_colours | sed -n 4p | grep -qF $'\e[5m' || e2e_fail "the question on the status line does not blink"
 quit_eggsel
 expect_clean_shell
 
@@ -100,6 +101,18 @@ e2e_resize 70 25
 e2e_wait_for "Please make the window at least 80 x 25"
 e2e_resize 80 25
 e2e_wait_for "VORBY EGG SELECTOR"
+quit_eggsel
+expect_clean_shell
+
+echo "--- a locale without UTF-8: frames in the terminal's line drawing set"
+e2e_shell 80 25 "$DEMO"
+e2e_type "LC_ALL=C LANG=C $EGGSEL; echo \"[exit \$?]\""
+e2e_keys Enter
+e2e_wait_for "VORBY EGG SELECTOR"
+# capture-pane gives line-drawing cells as the VT100 letters they are sent as.
+expect_equal "$(e2e_text_at 2 3 3)" "lqq" "status box top in line drawing"
+expect_equal "$(e2e_text_at 2 4 1)" "x" "status box side in line drawing"
+expect_equal "$(e2e_text_at 24 7 39)" "Welcome to the Vorby Egg Selector v1.2!" "help text in a C locale"
 quit_eggsel
 expect_clean_shell
 

@@ -106,6 +106,9 @@ e2e_stop() { e2e_tmux kill-server 2>/dev/null || true; }
 
 # e2e_background_at COLUMN ROW: the SGR background code in force at that cell
 # ("41" red, "46" cyan, "49" the terminal's default, "48;5;N" a 256-colour one).
+# tmux's capture gives no colours for cells that were only erased (a line
+# cleared with the background colour and never written): such cells report the
+# colour in force at the end of the text before them.
 e2e_background_at() {
   local want_column="$1" want_row="$2" bg="49" row=0 line i ch params column p
   local LC_ALL=C.UTF-8

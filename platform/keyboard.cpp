@@ -25,6 +25,7 @@ KeyParser parser;
 termios saved_modes{};
 bool raw_mode = false;
 bool restore_registered = false;
+std::vector<Console> screens_at_keys;  // buffer source: the screen as each key was read
 
 void enter_raw_mode() {
   if (raw_mode) return;
@@ -120,13 +121,19 @@ void keyboard_use_bytes(const std::string& bytes) {
   next_key = 0;
   ended = false;
   parser = KeyParser{};
+  screens_at_keys.clear();
 }
+
+const std::vector<Console>& keyboard_screens_at_keys() { return screens_at_keys; }
 
 int keyboard_read_byte() {
   if (ended) return -1;
   if (source == Source::UNOPENED) keyboard_open();
+  if (source == Source::BUFFER) {
+    screens_at_keys.push_back(console());
+    return have_key() ? take_key() : end_of_input();
+  }
   if (have_key()) return take_key();
-  if (source == Source::BUFFER) return end_of_input();
   if (!fill_keys()) return end_of_input();
   return take_key();
 }

@@ -9,12 +9,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/console.h"
 
 // Chooses the source (standard input) and, for a terminal, enters raw mode.
 void keyboard_open();
 
 // Tests: the keys come from this buffer instead; when it is used up the input has ended.
 void keyboard_use_bytes(const std::string& bytes);
+// Tests: what the screen showed each time a key was read from the buffer, in
+// order (what a user would have seen on pressing it).
+const std::vector<Console>& keyboard_screens_at_keys();
 
 // The next key byte, 0..255, or -1 once the input has ended (end of standard
 // input, a hung-up terminal). Sends the screen to the terminal before it blocks.

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/browser.h"
+#include "flow/flow.h"
+#include "platform/console.h"
+#include "platform/dos_dir.h"
+#include "platform/keyboard.h"
+#include "screen/screen.h"
+#include "selection/selection.h"
+#include "support/egg_writer.h"
+#include "support/scratch_dir.h"
+#include "support/screen_text.h"
+
+namespace {
+
+std::vector<std::string> paths_of(const Selection& s) { return {s.paths, s.paths + s.count}; }
+
+EggDescription egg(const std::string& title, int type) {
+  EggDescription d;
+  d.episodes = {3};
+  d.title = title;
+  d.author = "Ann";
+  d.type = type;
+  return d;
+}
+
+// A game's EGGS directory with a primary file, six secondaries, a file
+// without an information block and one of an unknown type.
+struct EggsDir {
+  ScratchDir scratch;
+  Browser browser;
+  EggsDir() {
+    write_file_bytes("PRI.EGG", egg_bytes(egg("Main", 1)));
+    for (int i = 1; i <= 6; ++i) write_file_bytes("S" + std::to_string(i) + ".EGG", egg_bytes(egg("Side", 0)));
+    write_file_bytes("BAD.EGG", egg_file({{'P', 1, 0}}, "xx"));
+    write_file_bytes("ODD.EGG", egg_bytes(egg("Odd", 2)));
+    browser.currentDir = *dos_get_current_dir();
+    fresh_console();
+    draw_main_screen();
+  }
+  std::string path(const std::string& name) const { return browser.currentDir + "\\" + name; }
+};
+
+TEST(AddToSelection, AdmitsByTheRules) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> before;  // names in the EGGS directory
+    std::string chosen;
+    std::string keys;
+    std::vector<std::string> after;
+    std::string status_at_first_key;  // what the status line showed when the first key was read
+  };
+  const std::vector<Case> cases = {
+      {"a secondary goes to slot P of an empty list", {}, "S1.EGG", "y", {"S1.EGG"},
+       "Add this data file to the list? Please press Y or N..."},
+      {"a secondary is appended", {"PRI.EGG"}, "S1.EGG", "Y", {"PRI.EGG", "S1.EGG"}, ""},
+      {"declined", {"PRI.EGG"}, "S1.EGG", "n", {"PRI.EGG"}, ""},
+      {"a primary replaces every entry", {"S1.EGG", "S2.EGG", "S3.EGG"}, "PRI.EGG", "xy", {"PRI.EGG"},
+       "Use this as the new primary data file? Please press Y or N..."},
+      {"a primary declined leaves the list", {"S1.EGG", "S2.EGG", "S3.EGG"}, "PRI.EGG", "N",
+       {"S1.EGG", "S2.EGG", "S3.EGG"}, ""},
+      {"a full list refuses even a primary, before reading it", {"S1.EGG", "S2.EGG", "S3.EGG", "S4.EGG", "S5.EGG"},
+       "PRI.EGG", "k", {"S1.EGG", "S2.EGG", "S3.EGG", "S4.EGG", "S5.EGG"},
+       "ERROR: All of the slots are full! Hit a key..."},
+      {"a duplicate is refused before the details", {"S1.EGG", "S2.EGG"}, "S2.EGG", "k", {"S1.EGG", "S2.EGG"},
+       "ERROR: That file's in the list already! Hit a key..."},
+      {"a duplicate in a full list is a duplicate", {"S1.EGG", "S2.EGG", "S3.EGG", "S4.EGG", "S5.EGG"}, "S5.EGG",
+       "k", {"S1.EGG", "S2.EGG", "S3.EGG", "S4.EGG", "S5.EGG"}, "ERROR: That file's in the list already! Hit a key..."},
+      {"an unusable file gets its message and no question", {"S1.EGG"}, "BAD.EGG", "k", {"S1.EGG"},
+       "ERROR: No information block! Hit a key..."},
+      {"an unknown type gets neither message nor question", {"S1.EGG"}, "ODD.EGG", "", {"S1.EGG"}, ""},
+      {"a missing file", {}, "GONE.EGG", "k", {}, "ERROR: Couldn't open file for reading! Hit a key..."},
+  };
+  for (const Case& c : cases) {
+    EggsDir dir;
+    Selection s;
+    for (const std::string& name : c.before) add_to_selection(dir.browser, dir.browser.currentDir, name, s, true);
+    keyboard_use_bytes(c.keys + "!");
+    add_command(dir.browser, c.chosen, s);
+
+    std::vector<std::string> expected;
+    for (const std::string& name : c.after) expected.push_back(dir.path(name));
+    EXPECT_EQ(paths_of(s), expected) << c.what;
+    EXPECT_EQ(read_key(), '!') << c.what << ": keys consumed";
+    const std::vector<Console>& seen = keyboard_screens_at_keys();
+    if (!c.status_at_first_key.empty()) {
+      ASSERT_GE(seen.size(), 1u) << c.what;
+      console() = seen[0];
+      EXPECT_EQ(status_line(), c.status_at_first_key) << c.what;
+      EXPECT_EQ(console_text_colour_at(4, 4), WHITE + BLINK) << c.what;
+      if (c.status_at_first_key.find("Please press") != std::string::npos)
+        EXPECT_EQ(info_line(0), "File:     " + dir.path(c.chosen).substr(0, 45)) << c.what;
+      else
+        EXPECT_EQ(info_line(0), HELP_TEXT[0]) << c.what << ": the details stay off a refused file";
+      console() = seen.back();
+    }
+    // Afterwards: help text back, the directory on the status line, the panel redrawn.
+    EXPECT_EQ(info_line(0), HELP_TEXT[0]) << c.what;
+    EXPECT_EQ(status_line(), dir.browser.currentDir) << c.what;
+    for (int i = 0; i < MAX_SLOTS; ++i) {
+      const std::string shown = screen_text(4, 19 + i, 74);
+      EXPECT_EQ(shown.substr(0, 3), std::string(1, SLOT_LABELS[i]) + ": ") << c.what;
+      EXPECT_EQ(shown.substr(3, 71), (i < s.count ? s.paths[i] : "") + std::string(71 - (i < s.count ? s.paths[i].size() : 0), ' '))
+          << c.what;
+      EXPECT_EQ(console_text_colour_at(4, 19 + i), WHITE) << c.what;
+    }
+  }
+}
+
+TEST(AddPath, JoinsDirectoryAndName) {
+  struct Case {
+    std::string dir;
+    std::string path;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {"C:\\", "NAME.EGG", {"C:\\NAME.EGG"}},                       // a drive root has its separator
+      {"C:\\GAMES\\EGGS", "NAME.EGG", {"C:\\GAMES\\EGGS\\NAME.EGG"}},
+      {"C:\\GAMES", "\\X.EGG", {"C:\\GAMES\\\\X.EGG"}},            // a leading backslash is still relative
+      {"C:\\GAMES", "D:\\X.EGG", {"D:\\X.EGG"}},                   // complete
+      {"C:\\GAMES", "X", {}},                                      // one character: ignored
+      {"C:\\GAMES", "", {}},
+  };
+  for (const Case& c : cases) {
+    Browser b;
+    b.currentDir = c.dir;
+    Selection s;
+    add_path(b, c.path, s, true);
+    EXPECT_EQ(paths_of(s), c.after) << c.dir << " + " << c.path;
+  }
+}
+
+TEST(DrawSelection, CutsLongPathsOnScreenOnlyAndHighlightsOneSlot) {
+  fresh_console();
+  Selection s;
+  s.paths[0] = "C:\\" + std::string(80, 'L');
+  s.paths[1] = "C:\\TWO.EGG";
+  s.count = 2;
+  draw_selection(s, 1);
+  EXPECT_EQ(screen_text(4, 19, 74), "P: C:\\" + std::string(68, 'L'));
+  EXPECT_EQ(console_char_at(78, 19), ' ');
+  EXPECT_EQ(s.paths[0].size(), 83u);
+  EXPECT_EQ(screen_text(4, 21, 74), "3: " + std::string(71, ' '));
+  for (int i = 0; i < MAX_SLOTS; ++i) {
+    EXPECT_EQ(console_text_colour_at(4, 19 + i), i == 1 ? WHITE : LIGHT_RED);
+    EXPECT_EQ(console_background_at(40, 19 + i), RED);
+  }
+}
+
+TEST(RemoveCommand, ShowsTheDetailsAsksAndShiftsLaterSlots) {
+  EggsDir dir;
+  Selection s;
+  for (const char* name : {"PRI.EGG", "S1.EGG", "S2.EGG", "S3.EGG"})
+    add_to_selection(dir.browser, dir.browser.currentDir, name, s, true);
+
+  keyboard_use_bytes("n!");
+  remove_command(dir.browser, s, 1);
+  EXPECT_EQ(s.count, 4);
+  EXPECT_EQ(read_key(), '!');
+
+  keyboard_use_bytes("xy!");
+  remove_command(dir.browser, s, 1);
+  EXPECT_EQ(paths_of(s), (std::vector<std::string>{dir.path("PRI.EGG"), dir.path("S2.EGG"), dir.path("S3.EGG")}));
+  EXPECT_EQ(read_key(), '!');
+  console() = keyboard_screens_at_keys()[0];
+  EXPECT_EQ(status_line(), "Sure you want to remove this file from the list? Please press Y or N...");
+  EXPECT_EQ(info_line(0), "File:     " + dir.path("S1.EGG").substr(0, 45));
+  EXPECT_EQ(console_text_colour_at(4, 20), WHITE);
+  EXPECT_EQ(console_text_colour_at(4, 19), LIGHT_RED);
+  EXPECT_EQ(console_text_colour_at(4, 21), LIGHT_RED);
+  console() = keyboard_screens_at_keys().back();
+  EXPECT_EQ(screen_text(4, 20, 74).substr(0, 3 + dir.path("S2.EGG").size()), "2: " + dir.path("S2.EGG"));
+  EXPECT_EQ(screen_text(4, 22, 74), "4: " + std::string(71, ' '));
+  EXPECT_EQ(info_line(0), HELP_TEXT[0]);
+}
+
+TEST(RemoveCommand, ADeletedFileCanStillBeRemoved) {
+  EggsDir dir;
+  Selection s;
+  add_path(dir.browser, "C:\\NOWHERE\\P.EGG", s, true);
+  add_path(dir.browser, "C:\\NOWHERE\\GONE.EGG", s, true);
+  keyboard_use_bytes("ky!");
+  remove_command(dir.browser, s, 1);
+  EXPECT_EQ(paths_of(s), std::vector<std::string>{"C:\\NOWHERE\\P.EGG"});
+  EXPECT_EQ(read_key(), '!');
+  console() = keyboard_screens_at_keys()[0];
+  EXPECT_EQ(status_line(), "ERROR: Couldn't open file for reading! Hit a key...");
+}
+
+TEST(RunBrowser, DigitsActOnlyOnUsedSlotsBeyondP) {
+  EggsDir dir;
+  Selection s;
+  for (const char* name : {"PRI.EGG", "S1.EGG", "S2.EGG"})
+    add_to_selection(dir.browser, dir.browser.currentDir, name, s, true);
+  browse_to(dir.browser, ".");
+  // "1", "4" to "9" and "0" do nothing with three files; "3" asks and removes.
+  keyboard_use_bytes("1456789\x30" "3yq!");
+  run_browser(dir.browser, s);
+  EXPECT_EQ(paths_of(s), (std::vector<std::string>{dir.path("PRI.EGG"), dir.path("S1.EGG")}));
+  EXPECT_EQ(read_key(), '!');
+}
+
+TEST(RunBrowser, EnterOnADataFileOffersIt) {
+  EggsDir dir;
+  Selection s;
+  browse_to(dir.browser, ".");
+  // Listing: .., BAD.EGG, ODD.EGG, PRI.EGG, S1.EGG...; the fourth entry is PRI.EGG.
+  std::string keys;
+  for (int i = 0; i < 3; ++i) keys += std::string("\0\x50", 2);
+  keyboard_use_bytes(keys + "\ryq!");
+  run_browser(dir.browser, s);
+  EXPECT_EQ(paths_of(s), std::vector<std::string>{dir.path("PRI.EGG")});
+  EXPECT_EQ(read_key(), '!');
+}
+
+}  // namespace

@@ -19,10 +19,29 @@ constexpr int KIND_SECONDARY = 1;
 constexpr int KIND_PRIMARY = 2;
 
 constexpr int DETAILS_LINES = 7;
+constexpr int PATH_LINE_BUFFER = 160;  // "File:     " and the path, cut to 159 characters
+constexpr int LINE_BUFFER = 60;
+
+// What a data file's directory and information block say, as the info panel
+// shows it: each line zero-terminated within its buffer.
+struct DataFileDetails {
+  int kind = KIND_UNUSABLE;
+  std::string error;  // the recoverable message; empty when the lines are to be shown
+  char file_line[PATH_LINE_BUFFER] = {};
+  char type_line[LINE_BUFFER] = {};
+  char title_line[LINE_BUFFER] = {};
+  char author_line[LINE_BUFFER] = {};
+  char episodes_line[LINE_BUFFER] = {};
+};
 
 // 256 * first byte + second byte in 16-bit two's complement, a byte past the
 // end of the file counting as -1 (so two missing bytes give -257).
 std::int16_t read_be16(DosFile& file);
+
+// Reads an open data file from its start: walks the block directory to the
+// information block, checks the version and formats the details. A byte past
+// the end counts as the format says; nothing is ever read out of bounds.
+DataFileDetails read_details(DosFile& file, const std::string& path);
 
 // Opens the data file at the DOS path, shows its details in the info panel
 // (or a recoverable error on the status line) and returns its kind. Leaves

@@ -66,6 +66,14 @@ std::string raw_block(const std::string& after_episode_count) {
   return std::string("\x05\x00", 2) + after_episode_count;
 }
 
+// A row of a screen as a key found it, trailing blanks removed.
+std::string text_in(const Console& screen, int column, int row, int width) {
+  std::string text;
+  for (int c = column; c < column + width; ++c) text += static_cast<char>(screen.cells[row - 1][c - 1].ch);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 struct Case {
   std::string name;
   std::optional<std::string> bytes;  // nothing: no file is written
@@ -168,8 +176,17 @@ TEST(ReadDataFileDetails, FollowsTheFileFormat) {
 
     EXPECT_EQ(read_data_file_details(browser, c.path), c.kind);
 
-    // An error waits for one key; without one no key is read.
-    EXPECT_EQ(keyboard_read_byte(), c.error.empty() ? 'x' : -1);
+    // An error blinks on the status line and waits for one key, the info panel untouched;
+    // without one no key is read.
+    const std::vector<Console>& seen = keyboard_screens_at_keys();
+    if (c.error.empty()) {
+      EXPECT_TRUE(seen.empty());
+    } else {
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_EQ(text_in(seen[0], 4, 4, STATUS_WIDTH), "ERROR: " + c.error + "! Hit a key...");
+      EXPECT_EQ(seen[0].cells[3][3].attr & BLINK, BLINK);
+      EXPECT_EQ(text_in(seen[0], 24, 7, INFO_WIDTH), HELP_TEXT[0]);
+    }
     EXPECT_EQ(status_line(), browser.currentDir);
     EXPECT_EQ(console_text_colour_at(4, 4), WHITE);
     const std::vector<std::string> help(HELP_TEXT, HELP_TEXT + HELP_LINES);
@@ -184,6 +201,18 @@ TEST(ReadDataFileDetails, FollowsTheFileFormat) {
       EXPECT_EQ(console_background_at(24, 7), RED);
     }
   }
+}
+
+TEST(ReadDetails, TheFileLineHoldsAtMost159Characters) {
+  ScratchDir scratch;
+  make_file(NAME, egg_bytes(described("T", AUTHOR, 1)));
+  DosFile file;
+  ASSERT_TRUE(dos_open_binary(file, NAME));
+  const std::string path = "C:\\" + std::string(200, 'P');
+  const DataFileDetails details = read_details(file, path);
+  dos_close(file);
+  EXPECT_EQ(std::string(details.file_line), ("File:     " + path).substr(0, 159));
+  EXPECT_EQ(details.kind, KIND_PRIMARY);
 }
 
 TEST(ReadBe16, IsSixteenBitArithmeticWithMissingBytesAsMinusOne) {

@@ -104,13 +104,14 @@ e2e_expect_screen() { e2e_screen | grep -qF -- "$1" || e2e_fail "expected on scr
 
 e2e_stop() { e2e_tmux kill-server 2>/dev/null || true; }
 
-# e2e_background_at COLUMN ROW: the SGR background code in force at that cell
-# ("41" red, "46" cyan, "49" the terminal's default, "48;5;N" a 256-colour one).
+# e2e_colours_at COLUMN ROW: the SGR text and background codes in force at that
+# cell, as "FG BG" ("97" bright white, "91" light red, "39"/"49" the terminal's
+# defaults, "38;5;N"/"48;5;N" 256-colour ones; "41" red, "46" cyan).
 # tmux's capture gives no colours for cells that were only erased (a line
 # cleared with the background colour and never written): such cells report the
 # colour in force at the end of the text before them.
-e2e_background_at() {
-  local want_column="$1" want_row="$2" bg="49" row=0 line i ch params column p
+e2e_colours_at() {
+  local want_column="$1" want_row="$2" fg="39" bg="49" row=0 line i ch params column p
   local LC_ALL=C.UTF-8
   while IFS= read -r line; do
     row=$((row + 1))
@@ -129,10 +130,13 @@ e2e_background_at() {
         while [ "$k" -lt "${#codes[@]}" ]; do
           p="${codes[k]}"
           case "$p" in
-            "" | 0 | 49) bg="49" ;;
+            "" | 0) fg="39"; bg="49" ;;
+            49) bg="49" ;;
+            39) fg="39" ;;
             4[0-7] | 10[0-7]) bg="$p" ;;
+            3[0-7] | 9[0-7]) fg="$p" ;;
             48) bg="48;${codes[k + 1]};${codes[k + 2]}"; k=$((k + 2)) ;;
-            38) k=$((k + 2)) ;;
+            38) fg="38;${codes[k + 1]};${codes[k + 2]}"; k=$((k + 2)) ;;
           esac
           k=$((k + 1))
         done
@@ -140,18 +144,21 @@ e2e_background_at() {
       fi
       column=$((column + 1))
       if [ "$row" -eq "$want_row" ] && [ "$column" -eq "$want_column" ]; then
-        echo "$bg"
+        echo "$fg $bg"
         return 0
       fi
       i=$((i + 1))
     done
     if [ "$row" -eq "$want_row" ]; then
-      echo "$bg"  # past the end of the captured line: still the colour in force
+      echo "$fg $bg"  # past the end of the captured line: still the colours in force
       return 0
     fi
   done < <(e2e_tmux capture-pane -p -e -N -t "$E2E_SESSION")
-  echo "none"
+  echo "none none"
 }
+
+e2e_background_at() { local c; c="$(e2e_colours_at "$1" "$2")"; echo "${c#* }"; }
+e2e_foreground_at() { local c; c="$(e2e_colours_at "$1" "$2")"; echo "${c% *}"; }
 
 # e2e_cursor_visible: prints 1 when the terminal shows its cursor, 0 when hidden.
 e2e_cursor_visible() { e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_flag}'; }

@@ -190,7 +190,7 @@ void terminal_resized() {
 void terminal_close() {
   if (the_screen == nullptr) return;
   endwin();
-  // Back on the normal the_screen: default colours, cleared, the cursor visible at the top left.
+  // Back on the normal screen: default colours, cleared, the cursor visible at the top left.
   send_capability("sgr0");
   send_capability("cnorm");
   send_capability("clear");

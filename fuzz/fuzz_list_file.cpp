@@ -1,0 +1,93 @@
+// libFuzzer target: any bytes as the list file "EGGS.INI". The reader must not
+// misbehave (the sanitizers watch memory and undefined behaviour) and must
+// leave a selection the rest of the program can trust: at most five paths, each
+// complete, converted (no lower-case letter, no "/"), without a line end, and
+// none twice; and the directory back on the status line.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "browser/browser.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "screen/screen.h"
+#include "selection/list_file.h"
+#include "selection/selection.h"
+
+namespace {
+const std::string CURRENT_DIR = "C:\\FUZZ";
+constexpr int STATUS_COLUMN = 4;
+constexpr int STATUS_ROW = 4;
+// A line of 255 characters ends the process through fatal_error (exit status 1),
+// which libFuzzer would report as a finding. That path has its own unit test, so
+// inputs that could reach it are passed over: no run of this many bytes without a
+// line feed (carriage returns are dropped, so they only make lines shorter).
+constexpr std::size_t LONGEST_RUN = 249;
+
+bool has_long_line(const std::uint8_t* data, std::size_t size) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    run = data[i] == '\n' ? 0 : run + 1;
+    if (run > LONGEST_RUN) return true;
+  }
+  return false;
+}
+
+// Complete (a relative entry was joined to the directory), converted, and free of
+// the bytes the reader ends a line or the file at, or drops.
+bool is_trusted_path(const std::string& path) {
+  if (path.size() < 2 || path[1] != ':') return false;
+  for (const char c : path) {
+    if ((c >= 'a' && c <= 'z') || c == '/' || c == '\n' || c == '\r' || c == '\x1a') return false;
+  }
+  return true;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // A private directory, entered once, where the list file is written for each input.
+  std::random_device random;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("eggsel-fuzz-" + std::to_string(random()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+  draw_main_screen();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (has_long_line(data, size)) return -1;  // -1: not added to the corpus
+  {
+    std::ofstream out(LIST_FILE_NAME, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  // Every refused entry (a repeat, a sixth one) waits for a key; a line of at
+  // least two bytes and its line feed come before each, so this is plenty. Running
+  // out would end the process through the fatal path.
+  keyboard_use_bytes(std::string(size + 16, 'x'));
+  Browser browser;
+  browser.currentDir = CURRENT_DIR;
+  // Whatever the reader shows, the directory must be back on the status line, steady, when it is done.
+  show_status(CURRENT_DIR, 0);
+  Selection selection;
+  load_list_file(LIST_FILE_NAME, browser, selection);
+
+  if (selection.count < 0 || selection.count > MAX_SLOTS) __builtin_trap();
+  for (int i = 0; i < selection.count; ++i) {
+    if (!is_trusted_path(selection.paths[i])) __builtin_trap();
+    for (int j = 0; j < i; ++j) {
+      if (selection.paths[i] == selection.paths[j]) __builtin_trap();
+    }
+  }
+  for (int i = selection.count; i < MAX_SLOTS; ++i) {
+    if (!selection.paths[i].empty()) __builtin_trap();
+  }
+  for (std::size_t i = 0; i < CURRENT_DIR.size(); ++i) {
+    if (console_char_at(STATUS_COLUMN + static_cast<int>(i), STATUS_ROW) != CURRENT_DIR[i]) __builtin_trap();
+  }
+  if (console_text_colour_at(STATUS_COLUMN, STATUS_ROW) != WHITE) __builtin_trap();
+  return 0;
+}

@@ -81,6 +81,8 @@ ReplaceResult dos_replace_file(std::string_view name, const std::string& text) {
       target = resolved;
       struct stat info;
       if (stat(resolved, &info) == 0) {
+        // Only a plain file can be opened for writing under that name (a directory cannot, as on DOS).
+        if (!S_ISREG(info.st_mode)) return ReplaceResult::CANT_CREATE;
         mode = info.st_mode & 07777;
         existing = true;
       }

@@ -24,9 +24,10 @@ bool inside(const DosFile& file) { return file.position >= 0 && file.position < 
 // The stream is moved only when it is not already where the next read takes
 // place, so reading straight on keeps stdio's buffer.
 bool place_stream(DosFile& file) {
-  const off_t wanted = static_cast<off_t>(file.position);
-  if (ftello(file.stream) == wanted) return true;
-  return fseeko(file.stream, wanted, SEEK_SET) == 0;
+  if (file.stream_position == file.position) return true;
+  if (fseeko(file.stream, static_cast<off_t>(file.position), SEEK_SET) != 0) return false;
+  file.stream_position = file.position;
+  return true;
 }
 }  // namespace
 
@@ -52,6 +53,7 @@ int dos_read_byte(DosFile& file) {
   const int byte = std::fgetc(file.stream);
   if (byte == EOF) return -1;  // the file shrank under us: it ends here
   ++file.position;
+  ++file.stream_position;
   return byte;
 }
 
@@ -62,6 +64,7 @@ int dos_read_block(DosFile& file, unsigned char* buffer, int n) {
   if (!place_stream(file)) return 0;
   const std::size_t got = std::fread(buffer, 1, wanted, file.stream);
   file.position += static_cast<std::int64_t>(got);
+  file.stream_position += static_cast<std::int64_t>(got);
   return static_cast<int>(got);
 }
 

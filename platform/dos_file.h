@@ -10,6 +10,7 @@ struct DosFile {
   std::FILE* stream = nullptr;
   std::int64_t position = 0;  // where the next read takes place
   std::int64_t size = 0;
+  std::int64_t stream_position = 0;  // where the stream stands, to move it only when needed
 };
 
 // Opens the file for binary reading; false for any failure.

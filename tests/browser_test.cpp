@@ -66,7 +66,7 @@ TEST(Browser, AFailedChangeOfDirectoryChangesNothing) {
 TEST(FilePanel, ScrollsByOneRowAndHighlightsInCyan) {
   fresh_console();
   Browser b;
-  for (int i = 0; i < 25; ++i) add_dir_entry(b, "E" + std::to_string(i), i < 3 ? 1 : 0);
+  for (int i = 0; i < 25; ++i) add_dir_entry(b, std::string("E").append(std::to_string(i)), i < 3 ? 1 : 0);
   finish_listing(b);
 
   draw_file_panel(b);

@@ -61,7 +61,7 @@ TEST(KeySequences, LoneEscapeWaitsThenIsTwentySeven) {
 TEST(KeySequences, EscapeFollowedByAnotherKey) {
   EXPECT_EQ(keys_of("\x1bq"), "\x1bq");
   EXPECT_EQ(keys_of("\x1b\x1b", true), "\x1b\x1b");
-  EXPECT_EQ(keys_of("\x1b\x1b[B"), "\x1b" + ext(SCAN_DOWN));
+  EXPECT_EQ(keys_of("\x1b\x1b[B"), std::string("\x1b").append(ext(SCAN_DOWN)));
   EXPECT_EQ(keys_of("\x1b\x7f"), "\x1b\x08");
 }
 

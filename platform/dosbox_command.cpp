@@ -1,0 +1,49 @@
+// The DOSBox command line for a DOS program; pure text, no file system.
+#include "platform/dosbox_command.h"
+
+#include "platform/dos_dir.h"
+
+namespace {
+
+// DOSBox runs the -c commands as lines of a batch file, where "%" starts a
+// variable; "%%" stands for one "%".
+std::string escape_batch(std::string_view text) {
+  std::string result;
+  for (char c : text) {
+    if (c == '%') result += '%';
+    result += c;
+  }
+  return result;
+}
+
+}  // namespace
+
+bool is_dos_program(std::string_view first_bytes) {
+  const std::string_view magic = first_bytes.substr(0, 2);
+  return magic == "MZ" || magic == "ZM";
+}
+
+std::optional<std::vector<std::string>> dosbox_arguments(std::string_view dos_dir, std::string_view program) {
+  constexpr std::string_view ROOT = "C:\\";
+  if (dos_dir.substr(0, ROOT.size()) != ROOT || !dos_name_is_valid(program)) return std::nullopt;
+  std::string_view rest = dos_dir.substr(ROOT.size());
+  while (!rest.empty()) {
+    const std::size_t separator = rest.find('\\');
+    if (!dos_name_is_valid(rest.substr(0, separator))) return std::nullopt;
+    rest = separator == std::string_view::npos ? std::string_view() : rest.substr(separator + 1);
+    if (separator != std::string_view::npos && rest.empty()) return std::nullopt;  // a trailing backslash
+  }
+  // The user's own [autoexec] is skipped: a drive it mounts as C: would make ours fail.
+  return std::vector<std::string>{DOSBOX_PROGRAM,
+                                  "-noautoexec",
+                                  "-c",
+                                  "MOUNT C /",
+                                  "-c",
+                                  "C:",
+                                  "-c",
+                                  "CD " + escape_batch(dos_dir.substr(ROOT.size() - 1)),
+                                  "-c",
+                                  escape_batch(program),
+                                  "-c",
+                                  "EXIT"};
+}

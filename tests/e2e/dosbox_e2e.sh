@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The hand-over of a DOS game: a "VORBY.EXE" that starts with "MZ" or "ZM" is
+# run by a stand-in `dosbox` found on PATH, with the argument vector that runs
+# it in the start directory, and no shell in between; other files are started
+# as before; no DOSBox, or a start directory DOSBox cannot reach, is fatal.
+set -u
+EGGSEL="$(realpath "$1")"
+source "$(dirname "$0")/lib.sh"
+
+# An 8.3 name throughout, so that the start directory can be reached in DOSBox.
+E2E_SCRATCH="$(mktemp -d /tmp/edbXXXXX)"
+BIN="$E2E_SCRATCH/bin"
+mkdir -p "$BIN" "$E2E_SCRATCH/nodosbox"
+# The stand-in writes where it runs and each argument on a line of its own.
+cat >"$BIN/dosbox" <<'STANDIN'
+#!/bin/sh
+pwd >dosbox-called.txt
+for argument in "$@"; do printf '%s\n' "$argument" >>dosbox-called.txt; done
+exit 7
+STANDIN
+chmod +x "$BIN/dosbox"
+
+# make_game DIR BYTES: a start directory holding "vorby.exe" with those first bytes.
+make_game() {
+  mkdir -p "$1/EGGS"
+  printf '%s\x90\x00\x01\x00' "$2" >"$1/vorby.exe"
+}
+
+# run_eggsel DIR PATH KEYS: runs eggsel in DIR with that PATH and keys piped in;
+# sets $STATUS and $OUTPUT.
+run_eggsel() {
+  OUTPUT="$(cd "$1" && printf '%s' "$3" | PATH="$2" "$EGGSEL" 2>&1)"
+  STATUS=$?
+}
+
+expect_fatal_launch() {
+  [ "$STATUS" -eq 1 ] || e2e_fail "$1: exit status $STATUS, expected 1"
+  grep -qF 'EGG SELECTOR FATAL ERROR:' <<<"$OUTPUT" && grep -qF "Couldn't launch VORBY.EXE" <<<"$OUTPUT" ||
+    e2e_fail "$1: no fatal launch message in: $OUTPUT"
+}
+
+# A start directory whose name would break any shell reaches the stand-in as plain arguments.
+for magic in MZ ZM; do
+  game="$E2E_SCRATCH/$magic/it's\$(x)"
+  make_game "$game" "$magic"
+  run_eggsel "$game" "$BIN:/usr/bin:/bin" "qny"
+  [ "$STATUS" -eq 7 ] || e2e_fail "$magic: exit status $STATUS, expected the stand-in's 7 ($OUTPUT)"
+  [ -f "$game/dosbox-called.txt" ] || e2e_fail "$magic: the stand-in was not started in the start directory"
+  scratch_name="$(basename "$E2E_SCRATCH")"
+  expected="$game
+-noautoexec
+-c
+MOUNT C /
+-c
+C:
+-c
+CD \\TMP\\${scratch_name^^}\\$magic\\IT'S\$(X)
+-c
+VORBY.EXE
+-c
+EXIT"
+  actual="$(cat "$game/dosbox-called.txt")"
+  [ "$actual" = "$expected" ] || e2e_fail "$magic: the stand-in got
+$actual
+expected
+$expected"
+done
+
+# Anything else is started itself, as before; DOSBox is not asked.
+plain="$E2E_SCRATCH/PLAIN"
+mkdir -p "$plain/EGGS"
+printf '#!/bin/sh\necho "game ran as $0" >ran.txt\nexit 5\n' >"$plain/VORBY.EXE"
+chmod +x "$plain/VORBY.EXE"
+run_eggsel "$plain" "$BIN:/usr/bin:/bin" "qny"
+[ "$STATUS" -eq 5 ] || e2e_fail "plain program: exit status $STATUS, expected 5 ($OUTPUT)"
+[ -f "$plain/ran.txt" ] || e2e_fail "plain program: it did not run"
+[ ! -e "$plain/dosbox-called.txt" ] || e2e_fail "plain program: DOSBox was started for it"
+
+# No DOSBox on PATH: fatal, even with one in the start directory and PATH naming it relatively.
+game="$E2E_SCRATCH/MZ/it's\$(x)"
+rm -f "$game/dosbox-called.txt"
+cp "$BIN/dosbox" "$game/dosbox"
+for path in "$E2E_SCRATCH/nodosbox" ".:$E2E_SCRATCH/nodosbox" ""; do
+  run_eggsel "$game" "$path" "qnyk"
+  expect_fatal_launch "PATH '$path'"
+  [ ! -e "$game/dosbox-called.txt" ] || e2e_fail "PATH '$path': a dosbox was started"
+done
+rm "$game/dosbox"
+
+# A start directory DOSBox could not enter by its DOS name is refused, DOSBox or not.
+for name in 'a;b' 'a b' 'long name.dir' 'a"b'; do
+  game="$E2E_SCRATCH/$name"
+  make_game "$game" MZ
+  run_eggsel "$game" "$BIN:/usr/bin:/bin" "qnyk"
+  expect_fatal_launch "start directory '$name'"
+  [ ! -e "$game/dosbox-called.txt" ] || e2e_fail "start directory '$name': DOSBox was started"
+done
+
+echo "dosbox e2e: ok"

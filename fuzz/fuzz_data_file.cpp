@@ -3,12 +3,10 @@
 // 0..256 and must leave the directory on the status line.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 #include "browser/browser.h"
+#include "fuzz/fuzz_setup.h"
 #include "datafile/data_file.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -22,21 +20,12 @@ constexpr int STATUS_ROW = 4;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // A private directory, entered once, so that the reader can open the file by a relative DOS path.
-  std::random_device random;
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("eggsel-fuzz-" + std::to_string(random()));
-  std::filesystem::create_directories(dir);
-  std::filesystem::current_path(dir);
-  draw_main_screen();
+  enter_fuzz_directory();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  {
-    std::ofstream out(DATA_FILE, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  write_fuzz_input(DATA_FILE, data, size);
   // Enough keys for any error message; the terminal is never opened, so nothing is drawn.
   keyboard_use_bytes(std::string(16, 'x'));
   Browser browser;

@@ -5,12 +5,10 @@
 // none twice; and the directory back on the status line.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 #include "browser/browser.h"
+#include "fuzz/fuzz_setup.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "screen/screen.h"
@@ -48,22 +46,13 @@ bool is_trusted_path(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // A private directory, entered once, where the list file is written for each input.
-  std::random_device random;
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("eggsel-fuzz-" + std::to_string(random()));
-  std::filesystem::create_directories(dir);
-  std::filesystem::current_path(dir);
-  draw_main_screen();
+  enter_fuzz_directory();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (has_long_line(data, size)) return -1;  // -1: not added to the corpus
-  {
-    std::ofstream out(LIST_FILE_NAME, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  write_fuzz_input(LIST_FILE_NAME, data, size);
   // Every refused entry (a repeat, a sixth one) waits for a key; a line of at
   // least two bytes and its line feed come before each, so this is plenty. Running
   // out would end the process through the fatal path.

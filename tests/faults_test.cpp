@@ -23,18 +23,6 @@ namespace {
 
 const std::string OLD_LIST = "This is the .ini file for Vorby\r\nold\r\n\r\n[EGGS]\r\nC:\\OLD.EGG\r\n";
 
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-Browser browser_here() {
-  Browser b;
-  b.currentDir = *dos_get_current_dir();
-  return b;
-}
 
 int entries_in(const std::string& dir) {
   int n = 0;
@@ -58,7 +46,7 @@ TEST(FaultsDeathTest, AListFileThatIsADirectoryCannotBeOpenedForWriting) {
       },
       testing::ExitedWithCode(1), "Can't open file for writing");
   EXPECT_TRUE(std::filesystem::is_directory("EGGS.INI"));
-  EXPECT_EQ(read_bytes("EGGS.INI/inside"), "keep");
+  EXPECT_EQ(read_file_bytes("EGGS.INI/inside"), "keep");
   EXPECT_EQ(entries_in("."), 1) << "a temporary file was left behind";
 }
 
@@ -94,7 +82,7 @@ TEST(FaultsDeathTest, InputThatEndsWhileAKeyIsAwaitedIsFatalAndSavesNothing) {
         },
         testing::ExitedWithCode(1), "EGG SELECTOR FATAL ERROR:\nKeyboard input ended\n")
         << c.what;
-    EXPECT_EQ(read_bytes("EGGS.INI"), OLD_LIST + "C:\\OLD.EGG\r\n") << c.what;
+    EXPECT_EQ(read_file_bytes("EGGS.INI"), OLD_LIST + "C:\\OLD.EGG\r\n") << c.what;
     EXPECT_EQ(entries_in("."), 1) << c.what;
   }
 }

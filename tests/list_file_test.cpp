@@ -23,18 +23,6 @@ namespace {
 
 std::vector<std::string> paths_of(const Selection& s) { return {s.paths, s.paths + s.count}; }
 
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-Browser browser_here() {
-  Browser b;
-  b.currentDir = *dos_get_current_dir();
-  return b;
-}
 
 TEST(LoadListFile, ReadsTheEggsSectionAsDosDid) {
   struct Case {
@@ -136,7 +124,7 @@ TEST(SaveListFile, WritesTheHeaderAndOnePathPerSlotWithCrLf) {
   s.paths[1] = "C:\\X\\\xe9.EGG";
   s.count = 2;
   save_list_file(LIST_FILE_NAME, s);
-  const std::string text = read_bytes("EGGS.INI");
+  const std::string text = read_file_bytes("EGGS.INI");
   const std::string header = "This is the .ini file for Vorby\r\n";
   ASSERT_EQ(text.substr(0, header.size()), header);
   const std::size_t notice_end = text.find("\r\n", header.size());
@@ -157,7 +145,7 @@ TEST(SaveListFile, ReplacesAnExistingFileUnderItsOwnName) {
   Selection s;
   save_list_file(LIST_FILE_NAME, s);
   EXPECT_FALSE(std::filesystem::exists("EGGS.INI"));
-  EXPECT_EQ(read_bytes("eggs.ini").substr(0, 7), "This is");
+  EXPECT_EQ(read_file_bytes("eggs.ini").substr(0, 7), "This is");
   EXPECT_EQ(std::filesystem::status("eggs.ini").permissions(), std::filesystem::perms(0640));
   // Nothing else is left beside it.
   int files = 0;
@@ -196,7 +184,7 @@ TEST(SaveListFileDeathTest, AFailedSaveLeavesTheOldListWhole) {
     };
     EXPECT_EXIT(save_under_limit(), testing::ExitedWithCode(1), c.message)
         << c.what;
-    EXPECT_EQ(read_bytes("EGGS.INI"), old_text) << c.what;
+    EXPECT_EQ(read_file_bytes("EGGS.INI"), old_text) << c.what;
     int entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(".")) entries += e.exists() ? 1 : 0;
     EXPECT_EQ(entries, 1) << c.what << ": a temporary file was left behind";
@@ -211,7 +199,7 @@ TEST(HandOver, AnsweringNoTwiceLeavesTheListFileUntouchedAndTheScreenReset) {
   s.count = 1;
   s.paths[0] = "C:\\NEW.EGG";
   hand_over(browser_here(), s);
-  EXPECT_EQ(read_bytes("EGGS.INI"), "mine");
+  EXPECT_EQ(read_file_bytes("EGGS.INI"), "mine");
   EXPECT_EQ(read_key(), '!');
   EXPECT_TRUE(console().cursor_visible);
   EXPECT_EQ(console_background_at(1, 1), BLACK);

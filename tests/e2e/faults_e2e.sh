@@ -264,12 +264,7 @@ if [ -n "$as_nobody" ]; then
   e2e_wait_for "ERROR: Couldn't open file for reading! Hit a key..."
   e2e_keys x
   e2e_wait_gone "ERROR:"
-  e2e_keys q
-  e2e_wait_for "$QUESTION_SAVE"
-  e2e_keys n
-  e2e_wait_for "$QUESTION_RUN"
-  e2e_keys n
-  e2e_wait_for "[exit 0]"
+  e2e_quit_answering_no
   expect_terminal_back
 
   for owner in nobody root; do
@@ -401,12 +396,7 @@ for locale in UTF8 C; do
     e2e_keys n
     e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
   done
-  e2e_keys q
-  e2e_wait_for "$QUESTION_SAVE"
-  e2e_keys n
-  e2e_wait_for "$QUESTION_RUN"
-  e2e_keys n
-  e2e_wait_for "[exit 0]"
+  e2e_quit_answering_no
   e2e_tmux pipe-pane -t "$E2E_SESSION"
   sleep 0.3
   check_terminal_output "$out" "$locale" || e2e_fail "the terminal received more than glyphs ($locale locale)"

@@ -102,6 +102,17 @@ e2e_wait_gone() {
 
 e2e_expect_screen() { e2e_screen | grep -qF -- "$1" || e2e_fail "expected on screen: $1"; }
 
+# e2e_quit_answering_no: ends the program with q and answers N to both closing
+# questions (started with e2e_start: "[exit 0]" then shows).
+e2e_quit_answering_no() {
+  e2e_keys q
+  e2e_wait_for "Save this list of data files to EGGS.INI? Please press Y or N..."
+  e2e_keys n
+  e2e_wait_for "Run VORBY.EXE now? Please press Y or N..."
+  e2e_keys n
+  e2e_wait_for "[exit 0]"
+}
+
 e2e_stop() { e2e_tmux kill-server 2>/dev/null || true; }
 
 # e2e_colours_at COLUMN ROW: the SGR text and background codes in force at that

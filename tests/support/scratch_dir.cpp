@@ -1,11 +1,15 @@
 #include "support/scratch_dir.h"
 
+#include "browser/browser.h"
+#include "platform/dos_dir.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 ScratchDir::ScratchDir() {
@@ -36,4 +40,17 @@ void make_dir(const std::string& path) { std::filesystem::create_directories(pat
 void make_file(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary);
   out << content;
+}
+
+std::string read_file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+Browser browser_here() {
+  Browser b;
+  b.currentDir = dos_get_current_dir().value_or("");
+  return b;
 }

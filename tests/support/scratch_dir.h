@@ -16,3 +16,8 @@ struct ScratchDir {
 // Helpers for building trees below the current directory.
 void make_dir(const std::string& path);
 void make_file(const std::string& path, const std::string& content = "");
+std::string read_file_bytes(const std::string& path);
+
+struct Browser;
+// A browser whose directory is the current one, as the start-up leaves it.
+Browser browser_here();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -315,19 +316,27 @@ TEST_F(DosDir, RemovedCurrentDirectoryListsOnlyTheWayBack) {
   EXPECT_EQ(real_cwd(), scratch_);
 }
 
+// Root reads every directory, so as root the listing is made by a child that
+// has given up root for an ordinary user.
 TEST_F(DosDir, UnreadableDirectoryListsOnlyTheWayBack) {
   make_dir("locked");
   make_file("locked/inside.egg");
   ASSERT_EQ(chmod(path("locked").c_str(), 0311), 0);
-  if (DIR* probe = opendir(path("locked").c_str())) {
-    closedir(probe);
-    chmod(path("locked").c_str(), 0755);
-    GTEST_SKIP() << "permissions do not stop this user from reading directories";
-  }
-  ASSERT_TRUE(dos_change_dir("LOCKED"));
-  EXPECT_EQ(search_all("*", DOS_ATTR_DIRECTORY), (std::vector<std::string>{".", ".."}));
-  EXPECT_EQ(search_all("*.EGG", 0), std::vector<std::string>{});
-  ASSERT_TRUE(dos_change_dir(".."));
+  ASSERT_EQ(chmod(scratch_.c_str(), 0755), 0);
+  const auto list_locked = [] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+      std::fprintf(stderr, "cannot become an ordinary user");
+      std::exit(2);
+    }
+    const bool entered = dos_change_dir("LOCKED");
+    const bool only_way_back = search_all("*", DOS_ATTR_DIRECTORY) == std::vector<std::string>{".", ".."} &&
+                               search_all("*.EGG", 0).empty();
+    const bool back_up = dos_change_dir("..");
+    std::fprintf(stderr, "entered %d, only the way back %d, back up %d", entered, only_way_back, back_up);
+    std::exit(entered && only_way_back && back_up ? 0 : 1);
+  };
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child must see this test's scratch directory
+  EXPECT_EXIT(list_locked(), testing::ExitedWithCode(0), "entered 1, only the way back 1, back up 1");
   chmod(path("locked").c_str(), 0755);
 }
 

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/dos_dir.h"
+
 std::string command_line_path(const std::string& argument) {
   if (argument.find('/') == std::string::npos) return argument;
   std::error_code error;
@@ -12,11 +14,5 @@ std::string command_line_path(const std::string& argument) {
   // same file chosen there later compares equal.
   std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
   if (error) canonical = path.lexically_normal();
-  std::string dos = "C:";
-  for (char c : canonical.string()) {
-    if (c == '/') c = '\\';
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    dos += c;
-  }
-  return dos;
+  return dos_form_of_linux_path(canonical.string());
 }

@@ -18,18 +18,17 @@ namespace {
 bool is_upper_ascii(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_lower_ascii(char c) { return c >= 'a' && c <= 'z'; }
 
-char upper_ascii(char c) { return is_lower_ascii(c) ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string upper_ascii(std::string_view text) {
   std::string result(text);
-  for (char& c : result) c = upper_ascii(c);
+  for (char& c : result) c = dos_upper(c);
   return result;
 }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
+    if (dos_upper(a[i]) != dos_upper(b[i])) return false;
   }
   return true;
 }
@@ -87,7 +86,7 @@ struct ParsedDosPath {
 std::optional<ParsedDosPath> parse_dos_path(std::string_view path) {
   ParsedDosPath parsed;
   if (path.size() >= 2 && path[1] == ':' && (is_upper_ascii(path[0]) || is_lower_ascii(path[0]))) {
-    if (upper_ascii(path[0]) != 'C') return std::nullopt;
+    if (dos_upper(path[0]) != 'C') return std::nullopt;
     path.remove_prefix(2);
     if (path.empty()) return parsed;  // "C:" is the current directory of C:
   } else if (path.empty()) {
@@ -226,11 +225,7 @@ const std::vector<DosSearchEntry>& current_listing() {
 std::optional<std::string> dos_get_current_dir() {
   std::optional<std::string> linux_path = linux_current_dir();
   if (!linux_path) return std::nullopt;
-  std::string result = "C:\\";
-  for (std::size_t i = 1; i < linux_path->size(); ++i) {
-    char c = (*linux_path)[i];
-    result += c == '/' ? '\\' : upper_ascii(c);
-  }
+  const std::string result = dos_form_of_linux_path(*linux_path);
   if (result.size() > static_cast<std::size_t>(DOS_DIR_MAX)) return std::nullopt;
   return result;
 }

@@ -52,6 +52,13 @@ std::optional<std::string> dos_find_next(DosSearch& search);
 // ("*" alone matches only names without an extension).
 bool dos_name_matches(std::string_view name, std::string_view pattern);
 
+// A letter a to z upper-cased, as DOS upper-cases names; every other byte as it stands.
+char dos_upper(char c);
+
+// The DOS form of an absolute Linux path: "C:" and the path with "/" as "\"
+// and a to z upper-cased ("/" is "C:\"). No length limit.
+std::string dos_form_of_linux_path(std::string_view linux_path);
+
 // True for a name a DOS disk could hold: an 8.3 name of ASCII letters, digits
 // and DOS's allowed punctuation.
 bool dos_name_is_valid(std::string_view name);

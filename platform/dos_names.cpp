@@ -2,6 +2,7 @@
 #include "platform/dos_dir.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -23,8 +24,6 @@ bool is_dos_name_part(std::string_view part, std::size_t max_length) {
   return true;
 }
 
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // A name or pattern as DOS keeps it in a file control block: the name part and
 // the extension part, each padded with spaces; a "*" fills the rest of its part
 // with "?". "." and ".." stay whole in the name part, so only patterns with a
@@ -38,7 +37,7 @@ void fill_fcb_part(FcbName& fcb, std::size_t offset, std::size_t length, std::st
     } else if (part[i] == '*') {
       for (; i < length; ++i) fcb[offset + i] = '?';
     } else {
-      fcb[offset + i] = upper_ascii(part[i]);
+      fcb[offset + i] = dos_upper(part[i]);
     }
   }
 }
@@ -82,4 +81,12 @@ bool dos_name_is_valid(std::string_view name) {
   if (dot == std::string_view::npos) return is_dos_name_part(name, BASE_LENGTH);
   return is_dos_name_part(name.substr(0, dot), BASE_LENGTH) &&
          is_dos_name_part(name.substr(dot + 1), EXTENSION_LENGTH);
+}
+
+char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string dos_form_of_linux_path(std::string_view linux_path) {
+  std::string result = "C:";
+  for (char c : linux_path) result += c == '/' ? '\\' : dos_upper(c);
+  return result;
 }

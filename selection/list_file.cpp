@@ -1,6 +1,7 @@
 #include "selection/list_file.h"
 
 #include "browser/browser.h"
+#include "platform/dos_dir.h"
 #include "platform/dos_text_file.h"
 #include "screen/screen.h"
 #include "selection/selection.h"
@@ -9,8 +10,7 @@ namespace {
 constexpr char LINE_FEED = '\n';
 
 char convert(int byte) {
-  char c = static_cast<char>(byte);
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  char c = dos_upper(static_cast<char>(byte));
   if (c == '/') c = '\\';
   return c;
 }

@@ -7,7 +7,7 @@
 
 #include "bench_scratch.h"
 #include "browser/browser.h"
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 
 namespace {
 void BM_browse_to(benchmark::State& state) {

@@ -9,7 +9,7 @@
 #include "bench_scratch.h"
 #include "browser/browser.h"
 #include "datafile/data_file.h"
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 #include "support/egg_writer.h"
 
 namespace {

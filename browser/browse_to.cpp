@@ -1,7 +1,7 @@
 #include <optional>
 
 #include "browser/browser.h"
-#include "platform/dos_dir.h"
+#include "platform/dosfs/dos_dir.h"
 #include "screen/screen.h"
 
 namespace {

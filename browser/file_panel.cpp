@@ -1,5 +1,5 @@
 #include "browser/browser.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "screen/screen.h"
 
 namespace {

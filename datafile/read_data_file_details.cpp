@@ -2,7 +2,7 @@
 
 #include "browser/browser.h"
 #include "datafile/data_file.h"
-#include "platform/dos_file.h"
+#include "platform/dosfs/dos_file.h"
 #include "screen/screen.h"
 
 int read_data_file_details(const Browser& browser, const std::string& path) {

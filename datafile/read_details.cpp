@@ -4,7 +4,7 @@
 #include <string>
 
 #include "datafile/data_file.h"
-#include "platform/dos_file.h"
+#include "platform/dosfs/dos_file.h"
 
 namespace {
 constexpr int LABEL_WIDTH = 10;

@@ -1,5 +1,5 @@
 #include "flow/flow.h"
-#include "platform/process.h"
+#include "platform/process/process.h"
 
 int main(int argc, char** argv) {
   platform_start();

@@ -8,8 +8,8 @@
 #include "browser/browser.h"
 #include "fuzz/fuzz_setup.h"
 #include "datafile/data_file.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
 #include "screen/screen.h"
 
 namespace {

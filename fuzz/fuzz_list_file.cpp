@@ -9,8 +9,8 @@
 
 #include "browser/browser.h"
 #include "fuzz/fuzz_setup.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
 #include "screen/screen.h"
 #include "selection/list_file.h"
 #include "selection/selection.h"

@@ -1,9 +1,9 @@
 #include <string>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/process.h"
-#include "platform/terminal.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/process/process.h"
+#include "platform/console/terminal.h"
 #include "screen/screen.h"
 
 void reset_screen() {

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "screen/screen.h"
 
 const char* const HELP_TEXT[HELP_LINES] = {

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "screen/screen.h"
 
 // Writes exactly `width` cells: the text up to its first zero byte, cut at

@@ -1,4 +1,4 @@
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 #include "screen/screen.h"
 
 // An extended key arrives as 0 and its scan code; one call consumes both, so

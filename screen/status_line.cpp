@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "browser/browser.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "screen/screen.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #include "browser/browser.h"
-#include "platform/launch.h"
+#include "platform/process/launch.h"
 #include "screen/screen.h"
 #include "selection/list_file.h"
 #include "selection/selection.h"

@@ -1,8 +1,8 @@
 #include "selection/list_file.h"
 
 #include "browser/browser.h"
-#include "platform/dos_dir.h"
-#include "platform/dos_text_file.h"
+#include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/dos_text_file.h"
 #include "screen/screen.h"
 #include "selection/selection.h"
 

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "screen/screen.h"
 #include "selection/selection.h"
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "browser/browser.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
 #include "screen/screen.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"

@@ -1,4 +1,4 @@
-#include "platform/colour_map.h"
+#include "platform/console/colour_map.h"
 
 #include <gtest/gtest.h>
 

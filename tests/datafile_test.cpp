@@ -7,9 +7,9 @@
 
 #include "browser/browser.h"
 #include "datafile/data_file.h"
-#include "platform/console.h"
-#include "platform/dos_file.h"
-#include "platform/keyboard.h"
+#include "platform/console/console.h"
+#include "platform/dosfs/dos_file.h"
+#include "platform/console/keyboard.h"
 #include "screen/screen.h"
 #include "support/egg_writer.h"
 #include "support/scratch_dir.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_dir.h"
+#include "platform/dosfs/dos_dir.h"
 
 namespace {
 

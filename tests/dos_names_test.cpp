@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/dos_dir.h"
+#include "platform/dosfs/dos_dir.h"
 
 namespace {
 

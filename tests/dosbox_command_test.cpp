@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosbox_command.h"
-#include "platform/program_search.h"
+#include "platform/process/dosbox_command.h"
+#include "platform/process/program_search.h"
 #include "support/scratch_dir.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "browser/browser.h"
-#include "platform/dos_dir.h"
-#include "platform/keyboard.h"
+#include "platform/dosfs/dos_dir.h"
+#include "platform/console/keyboard.h"
 #include "screen/screen.h"
 #include "selection/list_file.h"
 #include "selection/selection.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "browser/browser.h"
-#include "platform/console.h"
-#include "platform/dos_dir.h"
-#include "platform/keyboard.h"
+#include "platform/console/console.h"
+#include "platform/dosfs/dos_dir.h"
+#include "platform/console/keyboard.h"
 #include "screen/screen.h"
 #include "selection/list_file.h"
 #include "selection/selection.h"

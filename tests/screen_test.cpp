@@ -5,8 +5,8 @@
 #include <string>
 
 #include "browser/browser.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
 #include "screen/screen.h"
 #include "support/screen_text.h"
 

@@ -5,9 +5,9 @@
 
 #include "browser/browser.h"
 #include "flow/flow.h"
-#include "platform/console.h"
-#include "platform/dos_dir.h"
-#include "platform/keyboard.h"
+#include "platform/console/console.h"
+#include "platform/dosfs/dos_dir.h"
+#include "platform/console/keyboard.h"
 #include "screen/screen.h"
 #include "selection/selection.h"
 #include "support/egg_writer.h"

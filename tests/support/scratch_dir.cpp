@@ -1,7 +1,7 @@
 #include "support/scratch_dir.h"
 
 #include "browser/browser.h"
-#include "platform/dos_dir.h"
+#include "platform/dosfs/dos_dir.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

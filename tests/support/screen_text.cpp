@@ -1,6 +1,6 @@
 #include "support/screen_text.h"
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 std::string screen_text(int column, int row, int width) {
   std::string text;

@@ -1,4 +1,4 @@
-#include "platform/dos_text_file.h"
+#include "platform/dosfs/dos_text_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/dos_dir.h"
+#include "platform/dosfs/dos_dir.h"
 
 namespace {
 constexpr int CARRIAGE_RETURN = 13;

@@ -1,4 +1,4 @@
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 
 namespace {
 constexpr char32_t LOW_GLYPHS[] = U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";

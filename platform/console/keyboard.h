@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 // Chooses the source (standard input) and, for a terminal, enters raw mode.
 void keyboard_open();

@@ -1,4 +1,4 @@
-#include "platform/colour_map.h"
+#include "platform/console/colour_map.h"
 
 namespace {
 // Indexed by the PC colour number.

@@ -1,4 +1,4 @@
-#include "platform/launch.h"
+#include "platform/process/launch.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_dir.h"
-#include "platform/dosbox_command.h"
-#include "platform/keyboard.h"
-#include "platform/process.h"
-#include "platform/program_search.h"
+#include "platform/dosfs/dos_dir.h"
+#include "platform/process/dosbox_command.h"
+#include "platform/console/keyboard.h"
+#include "platform/process/process.h"
+#include "platform/process/program_search.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/dos_file.h"
+#include "platform/dosfs/dos_file.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/dos_dir.h"
+#include "platform/dosfs/dos_dir.h"
 
 namespace {
 // Positions are kept far from the limits of int64 so that no skip can overflow;

@@ -1,9 +1,9 @@
-#include "platform/command_line.h"
+#include "platform/dosfs/command_line.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "platform/dos_dir.h"
+#include "platform/dosfs/dos_dir.h"
 
 std::string command_line_path(const std::string& argument) {
   if (argument.find('/') == std::string::npos) return argument;

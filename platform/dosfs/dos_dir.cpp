@@ -1,6 +1,6 @@
 // The Linux tree seen as drive C: the current directory, finding names
 // case-insensitively, and the cached directory listing behind find-first/next.
-#include "platform/dos_dir.h"
+#include "platform/dosfs/dos_dir.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // The 8.3 name rules and DOS wildcard matching; pure text, no file system.
-#include "platform/dos_dir.h"
+#include "platform/dosfs/dos_dir.h"
 
 #include <array>
 #include <string>

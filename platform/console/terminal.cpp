@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/colour_map.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/terminal.h"
+#include "platform/console/colour_map.h"
+#include "platform/console/console.h"
+#include "platform/console/cp437.h"
+#include "platform/console/terminal.h"
 
 namespace {
 constexpr const char* TOO_SMALL_NOTICE = "Please make the window at least 80 x 25";

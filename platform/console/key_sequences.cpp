@@ -1,4 +1,4 @@
-#include "platform/key_sequences.h"
+#include "platform/console/key_sequences.h"
 
 namespace {
 constexpr unsigned char ESC = 27;

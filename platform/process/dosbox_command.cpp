@@ -1,7 +1,7 @@
 // The DOSBox command line for a DOS program; pure text, no file system.
-#include "platform/dosbox_command.h"
+#include "platform/process/dosbox_command.h"
 
-#include "platform/dos_dir.h"
+#include "platform/dosfs/dos_dir.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/key_sequences.h"
-#include "platform/process.h"
-#include "platform/terminal.h"
+#include "platform/console/key_sequences.h"
+#include "platform/process/process.h"
+#include "platform/console/terminal.h"
 
 namespace {
 enum class Source { UNOPENED, TERMINAL, STREAM, BUFFER };

@@ -2,6 +2,7 @@
 
 #include "browser/browser.h"
 #include "platform/console/console.h"
+#include "platform/console/terminal.h"
 #include "screen/screen.h"
 
 namespace {
@@ -22,6 +23,7 @@ void show_status(const std::string& text, int blink) {
   console_set_text_colour(WHITE + BLINK * blink);
   console_set_background(RED);
   put_padded(text, STATUS_WIDTH, ' ');
+  terminal_flush();  // a note such as "GETTING FILE DETAILS..." must show before the slow work it announces
 }
 
 void show_error(const std::string& message, const Browser& browser) {

@@ -80,3 +80,11 @@ TEST(KeySequences, AControlByteBreaksOffASequence) {
 TEST(KeySequences, KeysInARowStayInOrder) {
   EXPECT_EQ(keys_of("\x1b[A\x1b[Bx\x1bOP"), ext(SCAN_UP) + ext(SCAN_DOWN) + "x" + ext(59));
 }
+
+TEST(KeySequences, CtrlSpaceIsOneKeyAndLeavesTheNextAlone) {
+  // The terminal sends a 0 byte; the PC gives 0 and 3, and the next key stays whole.
+  EXPECT_EQ(keys_of(std::string("\0y", 2)), ext(CTRL_SPACE_SCAN) + "y");
+  EXPECT_EQ(keys_of(std::string("\0\0\x1b[B", 5)), ext(CTRL_SPACE_SCAN) + ext(CTRL_SPACE_SCAN) + ext(SCAN_DOWN));
+  // Inside a sequence it breaks the sequence off like any control byte.
+  EXPECT_EQ(keys_of(std::string("\x1b[1\0n", 5)), ext(CTRL_SPACE_SCAN) + "n");
+}

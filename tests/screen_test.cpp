@@ -203,3 +203,30 @@ TEST(FatalErrorDeathTest, EndsAtOnceWhenTheKeysHaveRunOut) {
 }
 
 }  // namespace
+
+TEST(ConsoleChanges, OnlyRowsWhoseCellsReallyChangeAreMarked) {
+  console_reset_model();
+  bool rows[SCREEN_ROWS];
+  EXPECT_TRUE(console_take_changes(rows));  // a reset marks everything
+  EXPECT_TRUE(rows[0] && rows[SCREEN_ROWS - 1]);
+  EXPECT_FALSE(console_take_changes(rows)) << "the marks are cleared when taken";
+
+  // Rewriting what is already there (the file panel redrawn after a key that moved nothing) marks nothing.
+  console_move_cursor(4, 7);
+  console_write("   ");
+  console_set_text_colour(LIGHT_GREY);
+  console_move_cursor(1, 1);
+  EXPECT_FALSE(console_take_changes(rows));
+
+  console_move_cursor(4, 7);
+  console_set_background(CYAN);
+  console_write("   ");  // the same spaces in other colours
+  console_move_cursor(80, 9);
+  console_write("xy");  // wraps into row 10
+  ASSERT_TRUE(console_take_changes(rows));
+  for (int row = 0; row < SCREEN_ROWS; ++row) EXPECT_EQ(rows[row], row == 6 || row == 8 || row == 9) << "row " << row + 1;
+
+  console_clear();
+  ASSERT_TRUE(console_take_changes(rows));
+  for (int row = 0; row < SCREEN_ROWS; ++row) EXPECT_TRUE(rows[row]) << "row " << row + 1;
+}

@@ -1,17 +1,23 @@
-// PC text colours on a curses terminal. The PC numbers its colours
-// black, blue, green, cyan, red, magenta, brown, light grey (then the bright
-// versions); curses numbers them black, red, green, yellow, blue, magenta, cyan, white.
+// PC text colours on a terminal. The PC numbers its colours black, blue,
+// green, cyan, red, magenta, brown, light grey (then the bright versions);
+// terminals number them black, red, green, yellow, blue, magenta, cyan, white.
 #pragma once
 
+enum class Palette { MONOCHROME, EIGHT, SIXTEEN };
+
 struct TerminalColours {
-  int foreground;  // curses colour number: 0-7, or 8-15 on a 16-colour terminal
-  int background;  // curses colour number 0-7
-  bool bold;       // stands in for a bright foreground on an 8-colour terminal
+  int foreground;  // terminal colour number: 0-7, or 8-15 with SIXTEEN; unused on MONOCHROME
+  int background;  // terminal colour number 0-7; unused on MONOCHROME
+  bool bold;       // a bright text colour where the palette cannot show it
   bool blink;
+  bool reverse;    // MONOCHROME: a background other than the screen's own
+  bool underline;  // MONOCHROME: a coloured text, told apart from white and grey
 };
 
-// The curses number of a PC colour 0-7.
-int curses_colour_of(int pc_colour);
+// The terminal number of a PC colour 0-7.
+int terminal_colour_of(int pc_colour);
 
-// The terminal colours of a cell's attribute byte (bits 0-3 text, 4-6 background, 7 blink).
-TerminalColours terminal_colours_of(unsigned char attr, bool sixteen_colours);
+// The terminal colours of a cell's attribute byte (bits 0-3 text, 4-6 background,
+// 7 blink). `screen_background` is the PC background of the last clear: on a
+// monochrome terminal it shows as the normal background and every other one in reverse.
+TerminalColours terminal_colours_of(unsigned char attr, Palette palette, int screen_background);

@@ -6,7 +6,12 @@ namespace {
 Console the_console;
 bool initialised = false;
 
+void mark_all_rows() {
+  for (bool& changed : the_console.row_changed) changed = true;
+}
+
 void scroll_up() {
+  mark_all_rows();
   std::memmove(&the_console.cells[0], &the_console.cells[1], sizeof(the_console.cells[0]) * (SCREEN_ROWS - 1));
   for (Cell& c : the_console.cells[SCREEN_ROWS - 1]) c = Cell{' ', console_attr()};
 }
@@ -27,6 +32,7 @@ void console_reset_model() {
     for (Cell& c : row) c = Cell{' ', 0x07};
   the_console.column = 1;
   the_console.row = 1;
+  mark_all_rows();
 }
 
 unsigned char console_attr() {
@@ -43,6 +49,7 @@ void console_clear() {
   c.clear_attr = console_attr();
   for (auto& row : c.cells)
     for (Cell& cell : row) cell = Cell{' ', c.clear_attr};
+  mark_all_rows();
   c.column = 1;
   c.row = 1;
 }
@@ -62,7 +69,12 @@ void console_write(std::string_view bytes) {
   Console& c = console();
   const unsigned char attr = console_attr();
   for (char b : bytes) {
-    c.cells[c.row - 1][c.column - 1] = Cell{static_cast<unsigned char>(b), attr};
+    Cell& cell = c.cells[c.row - 1][c.column - 1];
+    const Cell written{static_cast<unsigned char>(b), attr};
+    if (cell.ch != written.ch || cell.attr != written.attr) {
+      cell = written;
+      c.row_changed[c.row - 1] = true;
+    }
     if (++c.column > SCREEN_COLUMNS) {
       c.column = 1;
       if (++c.row > SCREEN_ROWS) {
@@ -81,3 +93,14 @@ int console_text_colour_at(int column, int row) {
 }
 
 int console_background_at(int column, int row) { return (console().cells[row - 1][column - 1].attr >> 4) & 7; }
+
+bool console_take_changes(bool (&rows)[SCREEN_ROWS]) {
+  Console& c = console();
+  bool any = false;
+  for (int row = 0; row < SCREEN_ROWS; ++row) {
+    rows[row] = c.row_changed[row];
+    any = any || rows[row];
+    c.row_changed[row] = false;
+  }
+  return any;
+}

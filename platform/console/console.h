@@ -25,6 +25,9 @@ struct Console {
   int row;
   bool cursor_visible;
   unsigned char clear_attr;  // colours of the last clear, for cells outside 80 x 25
+  // Rows whose cells changed since the terminal writer last looked, so that a
+  // key that changes nothing costs no scan of the screen.
+  bool row_changed[SCREEN_ROWS];
 };
 
 Console& console();
@@ -43,3 +46,6 @@ unsigned char console_attr();  // the attribute byte of the current colours
 char console_char_at(int column, int row);
 int console_text_colour_at(int column, int row);  // 0..15, plus BLINK
 int console_background_at(int column, int row);   // 0..7
+
+// The terminal writer: true when some row changed since the last call, which clears the marks.
+bool console_take_changes(bool (&rows)[SCREEN_ROWS]);

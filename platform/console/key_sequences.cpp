@@ -55,6 +55,8 @@ unsigned char scan_of_tilde(int n) {
 void feed_ground(KeyParser& p, unsigned char byte, std::string& keys) {
   if (byte == ESC)
     p.state = KeyParseState::ESCAPE;
+  else if (byte == 0)
+    extended(keys, CTRL_SPACE_SCAN);  // the terminal's Ctrl-Space: the PC's 0 and 3, a key of its own
   else
     ordinary(keys, byte);
 }

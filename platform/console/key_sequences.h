@@ -17,6 +17,7 @@ constexpr unsigned char SCAN_DOWN = 80;
 constexpr unsigned char SCAN_PAGE_DOWN = 81;
 constexpr unsigned char SCAN_INSERT = 82;
 constexpr unsigned char SCAN_DELETE = 83;
+constexpr unsigned char CTRL_SPACE_SCAN = 3;  // Ctrl-Space (a 0 byte from a terminal) is 0 then 3
 
 enum class KeyParseState { GROUND, ESCAPE, CSI, CSI_BRACKET, SS3 };
 

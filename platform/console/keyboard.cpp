@@ -22,19 +22,23 @@ bool ended = false;
 std::string keys;  // key bytes made but not yet handed out
 std::size_t next_key = 0;
 KeyParser parser;
-termios saved_modes{};
-bool raw_mode = false;
+termios saved_modes{};  // the terminal's modes as found, before anything changed them
+termios raw_modes{};
+// Also changed by signal handlers: raw mode is on; raw mode is wanted (between open and restore).
+volatile sig_atomic_t raw_mode = 0;
+volatile sig_atomic_t raw_wanted = 0;
 bool restore_registered = false;
 std::vector<Console> screens_at_keys;  // buffer source: the screen as each key was read
 
 void enter_raw_mode() {
-  if (raw_mode) return;
-  termios raw = saved_modes;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) == 0) raw_mode = true;
+  raw_wanted = 1;
+  if (raw_mode != 0) return;
+  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_modes) == 0) raw_mode = 1;
+}
+
+void discard_keys() {
+  keys.clear();
+  next_key = 0;
 }
 
 void restore_at_exit() { keyboard_restore(); }
@@ -55,12 +59,13 @@ int end_of_input() {
   return -1;
 }
 
-// Waits for standard input to be readable, with the terminating and resize
-// signals let through only for the wait. Returns poll's result (0 on timeout).
+// Waits for standard input to be readable, with the resize and resume signals
+// let through only for the wait, so that none is missed between a check and
+// the wait. Returns poll's result (0 on timeout).
 int wait_for_input(int timeout_ms) {
   sigset_t during_wait;
   sigprocmask(SIG_BLOCK, nullptr, &during_wait);
-  for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH}) sigdelset(&during_wait, signo);
+  for (int signo : {SIGWINCH, SIGCONT}) sigdelset(&during_wait, signo);
   pollfd fd{STDIN_FILENO, POLLIN, 0};
   timespec timeout{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
   return ppoll(&fd, 1, timeout_ms < 0 ? nullptr : &timeout, &during_wait);
@@ -91,10 +96,13 @@ bool fill_keys() {
       if (from_terminal) key_parser_timeout(parser, keys);
       return have_key();
     }
-    if (from_terminal)
+    if (from_terminal) {
       key_parser_feed(parser, byte, keys);
-    else
+      // Keys typed while the screen cannot be seen must not act.
+      if (terminal_too_small()) discard_keys();
+    } else {
       keys += static_cast<char>(byte);
+    }
   }
   return true;
 }
@@ -104,6 +112,11 @@ void keyboard_open() {
   if (source != Source::UNOPENED) return;
   if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_modes) == 0) {
     source = Source::TERMINAL;
+    raw_modes = saved_modes;
+    raw_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw_modes.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+    raw_modes.c_cc[VMIN] = 1;
+    raw_modes.c_cc[VTIME] = 0;
     if (!restore_registered) {
       restore_registered = true;
       std::atexit(restore_at_exit);
@@ -133,6 +146,7 @@ int keyboard_read_byte() {
     screens_at_keys.push_back(console());
     return have_key() ? take_key() : end_of_input();
   }
+  if (source == Source::TERMINAL && terminal_too_small()) discard_keys();
   if (have_key()) return take_key();
   if (!fill_keys()) return end_of_input();
   return take_key();
@@ -141,7 +155,20 @@ int keyboard_read_byte() {
 bool keyboard_ended() { return ended; }
 
 void keyboard_restore() {
-  if (!raw_mode) return;
+  raw_wanted = 0;
+  if (raw_mode == 0) return;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes);
-  raw_mode = false;
+  raw_mode = 0;
+}
+
+void keyboard_release_for_signal() {
+  if (raw_mode == 0) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+  raw_mode = 0;
+}
+
+void keyboard_retake_for_signal() {
+  if (raw_wanted == 0) return;  // set again even when on: a shell may have changed the modes during a stop
+  if (tcgetpgrp(STDIN_FILENO) != getpgrp()) return;  // in the background: raw mode waits for the next read
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes) == 0) raw_mode = 1;
 }

@@ -4,7 +4,8 @@
 // PgUp 73, PgDn 81, Insert 82, Delete 83, F1..F10 59..68).
 //
 // From a terminal: raw mode, so Ctrl-C arrives as 3 and no key raises a signal;
-// escape sequences become extended keys; a lone Escape is 27 after a short wait.
+// escape sequences become extended keys; a lone Escape is 27 after a short wait;
+// keys typed while the window is too small for the screen are dropped.
 // From anything else: standard input's bytes are the keys as they stand.
 #pragma once
 
@@ -29,5 +30,10 @@ int keyboard_read_byte();
 // True once keyboard_read_byte has returned -1.
 bool keyboard_ended();
 
-// Back to the terminal's normal mode (idempotent); the next read enters raw mode again.
+// Back to the terminal's modes as they were found (idempotent); the next read enters raw mode again.
 void keyboard_restore();
+
+// For signal handlers (async-signal-safe): the terminal's modes as found; and
+// raw mode again, if it was on and the process is in the terminal's foreground.
+void keyboard_release_for_signal();
+void keyboard_retake_for_signal();

@@ -1,19 +1,27 @@
-// The only file that speaks to curses: its headers define macros (KEY_UP,
-// lines, columns, clear_screen) that clash with the rest of the program.
-#define NCURSES_WIDECHAR 1
+// The only file that speaks to the terminal library, and only to its terminfo
+// part: the escape sequences come from the terminal's description, the
+// drawing is our own, so that one flush is one write of the fewest bytes.
+// The library's headers define macros (lines, columns, cursor_visible) that
+// clash with the rest of the program.
+#define NCURSES_NOMACROS 1
 #include <curses.h>
 #include <term.h>
-#undef cursor_visible  // a capability name in term.h, and a field of our Console
+#undef cursor_visible
+#undef lines
+#undef columns
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/console/colour_map.h"
 #include "platform/console/console.h"
@@ -21,183 +29,517 @@
 #include "platform/console/terminal.h"
 
 namespace {
-constexpr const char* TOO_SMALL_NOTICE = "Please make the window at least 80 x 25";
-constexpr int NO_PAIR = -1;
+constexpr int NO_COLOUR = -1;
+constexpr std::size_t SEQUENCE_LIMIT = 256;
 
-SCREEN* the_screen = nullptr;
-FILE* tty_out = nullptr;
-FILE* tty_in = nullptr;
+// The terminal's pen: what the next character is written with.
+struct Pen {
+  int foreground = NO_COLOUR;
+  int background = NO_COLOUR;
+  bool bold = false;
+  bool blink = false;
+  bool reverse = false;
+  bool underline = false;
+  bool line_drawing = false;
+  bool operator==(const Pen&) const = default;
+};
+
+struct Capabilities {
+  const char* cup = nullptr;
+  const char* cuf = nullptr;  // by a count
+  const char* clear = nullptr;
+  const char* sgr0 = nullptr;
+  const char* setaf = nullptr;
+  const char* setab = nullptr;
+  const char* bold = nullptr;
+  const char* blink = nullptr;
+  const char* rev = nullptr;
+  const char* smul = nullptr;
+  const char* civis = nullptr;
+  const char* cnorm = nullptr;
+  const char* smacs = nullptr;
+  const char* rmacs = nullptr;
+  const char* acsc = nullptr;
+  const char* rep = nullptr;
+  bool bce = false;
+  bool last_cell_scrolls = false;
+};
+
+volatile sig_atomic_t is_open = 0;
+int tty_fd = -1;
+Capabilities caps;
+Palette palette = Palette::MONOCHROME;
 bool unicode = false;
-bool colours = false;
-bool sixteen_colours = false;
+int window_rows = 0;
+int window_columns = 0;
+
+// Written by signal handlers: full-screen mode is on; everything must be repainted.
+volatile sig_atomic_t in_full_screen = 0;
+volatile sig_atomic_t repaint_pending = 1;
+char leave_sequence[SEQUENCE_LIMIT];
+std::size_t leave_length = 0;
+char enter_sequence[SEQUENCE_LIMIT];
+std::size_t enter_length = 0;
 
 // What the terminal shows now, so that a flush sends only the cells that changed.
 Cell shown[SCREEN_ROWS][SCREEN_COLUMNS];
-bool shown_valid = false;
-unsigned char shown_clear_attr = 0;
+bool shown_known[SCREEN_ROWS][SCREEN_COLUMNS];
 bool showing_notice = false;
+int shown_cursor_row = -1;  // the cursor as the model last had it; row -1: hidden
+int shown_cursor_column = -1;
 
-// Colour pairs are made as the program first uses each combination.
-int pair_for[16][8];
-int pairs_made = 0;
+// Where the terminal's cursor is and what its pen is while a frame is built.
+std::string frame;
+int at_row = -1;
+int at_column = -1;
+bool pen_known = false;
+Pen pen;
 
-int tty_putc(int c) { return std::putc(c, tty_out); }
-
-void send_capability(const char* name) {
+const char* capability(const char* name) {
   char* text = tigetstr(name);
-  if (text != nullptr && text != reinterpret_cast<char*>(-1)) tputs(text, 1, tty_putc);
+  if (text == nullptr || text == reinterpret_cast<char*>(-1) || *text == '\0') return nullptr;
+  return text;
 }
 
-short colour_pair(int foreground, int background) {
-  int& pair = pair_for[foreground][background];
-  if (pair == NO_PAIR) {
-    pair = 0;
-    if (pairs_made + 1 < COLOR_PAIRS && init_pair(static_cast<short>(pairs_made + 1), static_cast<short>(foreground),
-                                                  static_cast<short>(background)) == OK)
-      pair = ++pairs_made;
+void append(std::string& to, const char* text) {
+  if (text != nullptr) to += text;
+}
+
+// A capability's text with its parameters. Padding marks ($<..>) are for
+// hardware terminals; none of the capabilities used here carries one on a
+// terminal emulator, and none is sent.
+std::string with_parameters(const char* text, long first, long second = 0) {
+  const char* result = tiparm(text, first, second);
+  return result != nullptr ? std::string(result) : std::string();
+}
+
+void copy_sequence(const std::string& text, char* to, std::size_t& length) {
+  length = text.size() < SEQUENCE_LIMIT ? text.size() : 0;
+  std::memcpy(to, text.data(), length);
+}
+
+// Writes everything, whatever a signal or a non-blocking terminal does; async-signal-safe.
+void write_all(const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(tty_fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd fd{tty_fd, POLLOUT, 0};
+      poll(&fd, 1, 1000);
+    } else if (n < 0 && errno != EINTR) {
+      return;  // a hung-up terminal: nothing more can be shown
+    }
   }
-  return static_cast<short>(pair);
 }
 
-void draw_cell(int row, int column, Cell cell) {
-  const TerminalColours tc = terminal_colours_of(cell.attr, sixteen_colours);
-  attr_t attrs = A_NORMAL;
-  short pair = 0;
-  if (colours)
-    pair = colour_pair(tc.foreground, tc.background);
-  else if ((cell.attr & 0x70) != 0)
-    attrs |= A_REVERSE;
-  if (tc.bold || (!colours && (cell.attr & 0x08) != 0)) attrs |= A_BOLD;
-  if (tc.blink) attrs |= A_BLINK;
-
-  if (unicode) {
-    const wchar_t glyph[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
-    cchar_t wide;
-    setcchar(&wide, glyph, attrs, pair, nullptr);
-    mvadd_wch(row, column, &wide);
+void measure_window() {
+  winsize size{};
+  if (ioctl(tty_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    window_rows = size.ws_row;
+    window_columns = size.ws_col;
     return;
   }
-  chtype ch = '?';
-  switch (cell.ch) {
-    case 0: ch = ' '; break;
-    case 201: ch = ACS_ULCORNER; break;
-    case 187: ch = ACS_URCORNER; break;
-    case 200: ch = ACS_LLCORNER; break;
-    case 188: ch = ACS_LRCORNER; break;
-    case 205: ch = ACS_HLINE; break;
-    case 186: ch = ACS_VLINE; break;
-    default:
-      if (cp437_is_plain_ascii(cell.ch)) ch = cell.ch;
-  }
-  mvaddch(row, column, ch | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
+  window_rows = tigetnum("lines") > 0 ? tigetnum("lines") : 24;
+  window_columns = tigetnum("cols") > 0 ? tigetnum("cols") : 80;
 }
 
-void show_notice() {
-  erase();
-  attrset(A_NORMAL);
-  mvaddnstr(0, 0, TOO_SMALL_NOTICE, COLS);
-  curs_set(0);
-  showing_notice = true;
-  shown_valid = false;
+bool too_small() { return window_rows < SCREEN_ROWS || window_columns < SCREEN_COLUMNS; }
+
+// The glyph of a byte as this terminal can show it; `line_drawing` tells
+// whether it needs the terminal's line-drawing set.
+std::string glyph_of(unsigned char byte, bool& line_drawing) {
+  line_drawing = false;
+  std::string text;
+  if (unicode) {
+    const char32_t c = cp437_to_unicode(byte);
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else if (c < 0x800) {
+      text += static_cast<char>(0xC0 | (c >> 6));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      text += static_cast<char>(0xE0 | (c >> 12));
+      text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return text;
+  }
+  if (byte == 0) return " ";
+  if (cp437_is_plain_ascii(byte)) return std::string(1, static_cast<char>(byte));
+  // The frames: the terminal's single lines where it has them, else + - |.
+  char drawing = 0;
+  char plain = '?';
+  switch (byte) {
+    case 201: drawing = 'l'; plain = '+'; break;
+    case 187: drawing = 'k'; plain = '+'; break;
+    case 200: drawing = 'm'; plain = '+'; break;
+    case 188: drawing = 'j'; plain = '+'; break;
+    case 205: drawing = 'q'; plain = '-'; break;
+    case 186: drawing = 'x'; plain = '|'; break;
+    default: break;
+  }
+  const char* pairs = caps.acsc;
+  if (drawing != 0 && pairs != nullptr && caps.smacs != nullptr && caps.rmacs != nullptr) {
+    for (std::size_t i = 0; pairs[i] != '\0' && pairs[i + 1] != '\0'; i += 2)
+      if (pairs[i] == drawing) {
+        line_drawing = true;
+        return std::string(1, pairs[i + 1]);
+      }
+  }
+  return std::string(1, plain);
+}
+
+bool blank(unsigned char byte) { return byte == ' ' || byte == 0 || byte == 255; }
+
+Pen pen_of(Cell cell, unsigned char screen_attr) {
+  const TerminalColours tc = terminal_colours_of(cell.attr, palette, (screen_attr >> 4) & 7);
+  Pen p;
+  if (palette != Palette::MONOCHROME) {
+    p.foreground = tc.foreground;
+    p.background = tc.background;
+  }
+  p.bold = tc.bold && caps.bold != nullptr;
+  p.blink = tc.blink && caps.blink != nullptr;
+  p.reverse = tc.reverse && caps.rev != nullptr;
+  p.underline = tc.underline && caps.smul != nullptr && !blank(cell.ch);
+  return p;
+}
+
+void set_pen(Pen want) {
+  if (pen_known && pen == want) return;
+  if (pen_known && pen.line_drawing && !want.line_drawing) {
+    append(frame, caps.rmacs);
+    pen.line_drawing = false;
+  }
+  const bool turn_off = (pen.bold && !want.bold) || (pen.blink && !want.blink) || (pen.reverse && !want.reverse) ||
+                        (pen.underline && !want.underline);
+  if (!pen_known || turn_off) {
+    append(frame, caps.sgr0);
+    pen = Pen{};  // some terminals leave the line-drawing set with the attributes: it is chosen again
+  }
+  if (want.bold && !pen.bold) append(frame, caps.bold);
+  if (want.blink && !pen.blink) append(frame, caps.blink);
+  if (want.reverse && !pen.reverse) append(frame, caps.rev);
+  if (want.underline && !pen.underline) append(frame, caps.smul);
+  if (want.foreground != NO_COLOUR && want.foreground != pen.foreground)
+    frame += with_parameters(caps.setaf, want.foreground);
+  if (want.background != NO_COLOUR && want.background != pen.background)
+    frame += with_parameters(caps.setab, want.background);
+  if (want.line_drawing && !pen.line_drawing) append(frame, caps.smacs);
+  pen = want;
+  pen_known = true;
+}
+
+void move_to(int row, int column) {
+  if (row == at_row && column == at_column) return;
+  std::string jump = with_parameters(caps.cup, row, column);
+  if (row == at_row && column > at_column && caps.cuf != nullptr) {
+    std::string right = with_parameters(caps.cuf, column - at_column);
+    if (!right.empty() && right.size() < jump.size()) jump = right;
+  }
+  frame += jump;
+  at_row = row;
+  at_column = column;
+}
+
+// The text that repeats the character just written `count` more times, or
+// nothing when the terminal cannot. The terminal's repeat takes the character
+// as its first parameter; a character of several bytes is written first and
+// only the rest of the sequence follows.
+std::string repeat_tail(int count) {
+  if (caps.rep == nullptr || count < 1) return {};
+  const std::string with_x = with_parameters(caps.rep, 'x', count + 1);
+  const std::string with_y = with_parameters(caps.rep, 'y', count + 1);
+  if (with_x.size() < 2 || with_x[0] != 'x' || with_y[0] != 'y' || with_x.substr(1) != with_y.substr(1)) return {};
+  return with_x.substr(1);
+}
+
+void after_writing(int cells) {
+  at_column += cells;
+  // At the right edge the terminal's cursor waits to wrap: its place is not sure.
+  if (at_column >= window_columns) at_row = at_column = -1;
+}
+
+// Writes the run of cells that need drawing from `column` on in `row`.
+int draw_run(int row, int column, const Cell* cells, const bool* needed, unsigned char screen_attr) {
+  const Cell first = cells[column];
+  int end = column + 1;
+  while (end < SCREEN_COLUMNS && needed[end] && cells[end].ch == first.ch && cells[end].attr == first.attr) ++end;
+  if (row == window_rows - 1 && end == window_columns && caps.last_cell_scrolls) --end;
+  const int count = end - column;
+  if (count <= 0) return column + 1;
+  bool line_drawing = false;
+  const std::string glyph = glyph_of(first.ch, line_drawing);
+  Pen want = pen_of(first, screen_attr);
+  want.line_drawing = line_drawing;
+  move_to(row, column);
+  set_pen(want);
+  frame += glyph;
+  const std::string tail = repeat_tail(count - 1);
+  if (!tail.empty() && tail.size() < glyph.size() * static_cast<std::size_t>(count - 1)) {
+    frame += tail;
+  } else {
+    for (int i = 1; i < count; ++i) frame += glyph;
+  }
+  after_writing(count);
+  return end;
+}
+
+void draw_rows(const Console& model, const bool (&rows)[SCREEN_ROWS]) {
+  for (int row = 0; row < SCREEN_ROWS; ++row) {
+    if (!rows[row]) continue;
+    bool needed[SCREEN_COLUMNS];
+    for (int column = 0; column < SCREEN_COLUMNS; ++column) {
+      const Cell cell = model.cells[row][column];
+      const Cell before = shown[row][column];
+      needed[column] = !shown_known[row][column] || before.ch != cell.ch || before.attr != cell.attr;
+    }
+    int column = 0;
+    while (column < SCREEN_COLUMNS) {
+      if (!needed[column]) {
+        ++column;
+        continue;
+      }
+      const int end = draw_run(row, column, model.cells[row], needed, model.clear_attr);
+      for (int c = column; c < end; ++c) {
+        shown[row][c] = model.cells[row][c];
+        shown_known[row][c] = true;
+      }
+      column = end;
+    }
+  }
 }
 
 // Beyond 80 x 25 the window shows the colours of the last clear.
-void paint_outside(unsigned char attr) {
-  const Cell blank{' ', attr};
-  for (int row = 0; row < LINES; ++row)
-    for (int column = row < SCREEN_ROWS ? SCREEN_COLUMNS : 0; column < COLS; ++column) draw_cell(row, column, blank);
+void paint_outside(unsigned char screen_attr) {
+  const Cell cell{' ', screen_attr};
+  set_pen(pen_of(cell, screen_attr));
+  for (int row = 0; row < window_rows; ++row) {
+    const int from = row < SCREEN_ROWS ? SCREEN_COLUMNS : 0;
+    int count = window_columns - from;
+    if (row == window_rows - 1 && caps.last_cell_scrolls) --count;
+    if (count <= 0) continue;
+    move_to(row, from);
+    frame += ' ';
+    const std::string tail = repeat_tail(count - 1);
+    frame += !tail.empty() && tail.size() < static_cast<std::size_t>(count - 1) ? tail : std::string(count - 1, ' ');
+    after_writing(count);
+  }
 }
 
-void close_files() {
-  if (tty_out != nullptr) std::fclose(tty_out);
-  if (tty_in != nullptr) std::fclose(tty_in);
-  tty_out = nullptr;
-  tty_in = nullptr;
+// The whole window anew: cleared in the screen's colours, then every cell that differs from that.
+void repaint(const Console& model) {
+  pen_known = false;
+  const Cell background{' ', model.clear_attr};
+  const Pen screen_pen = pen_of(background, model.clear_attr);
+  // Only a terminal that clears in the current background leaves the screen's colour behind.
+  const bool clear_shows_background = palette == Palette::MONOCHROME || caps.bce;
+  set_pen(clear_shows_background ? screen_pen : Pen{});
+  append(frame, caps.clear);
+  at_row = at_column = 0;
+  for (int row = 0; row < SCREEN_ROWS; ++row)
+    for (int column = 0; column < SCREEN_COLUMNS; ++column) {
+      shown[row][column] = background;
+      shown_known[row][column] = clear_shows_background && !screen_pen.reverse;
+    }
+  if (!clear_shows_background) paint_outside(model.clear_attr);
+  shown_cursor_row = shown_cursor_column = -2;  // unknown: sent again
+}
+
+void show_cursor(const Console& model) {
+  const int row = model.cursor_visible ? model.row - 1 : -1;
+  const int column = model.cursor_visible ? model.column - 1 : -1;
+  if (row == shown_cursor_row && column == shown_cursor_column && at_row == row && at_column == column) return;
+  if (row < 0) {
+    if (shown_cursor_row != -1) append(frame, caps.civis);
+  } else {
+    move_to(row, column);
+    if (shown_cursor_row < 0) append(frame, caps.cnorm);
+  }
+  shown_cursor_row = row;
+  shown_cursor_column = column;
+}
+
+void show_notice() {
+  const std::string text = "Please make the window at least 80 x 25 (now " + std::to_string(window_columns) + " x " +
+                           std::to_string(window_rows) + ")";
+  pen_known = false;
+  set_pen(Pen{});
+  append(frame, caps.clear);
+  append(frame, caps.civis);
+  // Wrapped by hand at the window's width, so that the whole notice shows.
+  for (std::size_t from = 0, row = 0; from < text.size() && static_cast<int>(row) < window_rows; ++row) {
+    const std::size_t width = static_cast<std::size_t>(window_columns > 1 ? window_columns - 1 : 1);
+    frame += with_parameters(caps.cup, static_cast<long>(row), 0);
+    frame += text.substr(from, width);
+    from += width;
+  }
+  at_row = at_column = -1;
+  showing_notice = true;
+}
+
+// Opens the terminal to draw on. Sets `reason` when there is one that cannot be opened.
+int open_terminal(std::string& reason) {
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) return fd;
+  const int cause = errno;
+  if (!isatty(STDIN_FILENO)) {
+    if (cause != ENXIO && cause != ENOENT) reason = std::string("cannot open the terminal: ") + std::strerror(cause);
+    return -1;
+  }
+  // No controlling terminal (started under setsid): standard input's terminal.
+  const char* name = ttyname(STDIN_FILENO);
+  const int own = name != nullptr ? open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+  if (own >= 0) return own;
+  if ((fcntl(STDIN_FILENO, F_GETFL) & O_ACCMODE) != O_RDONLY) return fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  reason = std::string("cannot open the terminal: ") + std::strerror(errno);
+  return -1;
+}
+
+std::string refusal(const std::string& why, const char* term) {
+  return "eggsel: cannot show the screen: " + why + " (TERM=" + (term != nullptr ? term : "") + ")";
+}
+
+void read_capabilities() {
+  caps.cup = capability("cup");
+  caps.cuf = capability("cuf");
+  caps.clear = capability("clear");
+  caps.sgr0 = capability("sgr0");
+  caps.setaf = capability("setaf");
+  caps.setab = capability("setab");
+  caps.bold = capability("bold");
+  caps.blink = capability("blink");
+  caps.rev = capability("rev");
+  if (caps.rev == nullptr) caps.rev = capability("smso");
+  caps.smul = capability("smul");
+  caps.civis = capability("civis");
+  caps.cnorm = capability("cnorm");
+  caps.smacs = capability("smacs");
+  caps.rmacs = capability("rmacs");
+  caps.acsc = capability("acsc");
+  caps.rep = capability("rep");
+  caps.bce = tigetflag("bce") > 0;
+  caps.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  const int colours = tigetnum("colors");
+  if (caps.setaf == nullptr || caps.setab == nullptr || colours < 8)
+    palette = Palette::MONOCHROME;
+  else
+    palette = colours >= 16 ? Palette::SIXTEEN : Palette::EIGHT;
+  if (caps.sgr0 == nullptr) caps.bold = caps.blink = caps.rev = caps.smul = nullptr;
+}
+
+void prepare_sequences() {
+  std::string enter;
+  append(enter, capability("smcup"));
+  copy_sequence(enter, enter_sequence, enter_length);
+  std::string leave;
+  append(leave, caps.rmacs);
+  append(leave, caps.sgr0);
+  append(leave, caps.cnorm);
+  const char* exit_alternate = capability("rmcup");
+  if (exit_alternate != nullptr && capability("smcup") != nullptr)
+    leave += exit_alternate;
+  else
+    append(leave, caps.clear);  // nothing to go back to: at least no red screen left behind
+  copy_sequence(leave, leave_sequence, leave_length);
 }
 }  // namespace
 
-void terminal_open() {
-  if (the_screen != nullptr) return;
+std::string terminal_open() {
+  if (is_open) return {};
   std::setlocale(LC_ALL, "");
   unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  std::string reason;
   const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') return;
-  tty_out = std::fopen("/dev/tty", "we");
-  tty_in = std::fopen("/dev/tty", "re");
-  if (tty_out == nullptr || tty_in == nullptr) {
-    close_files();
-    return;
+  const int fd = open_terminal(reason);
+  if (fd < 0) return reason.empty() ? std::string() : refusal(reason, term);
+  if (term == nullptr || *term == '\0') {
+    close(fd);
+    return refusal("TERM is not set", term);
   }
-  the_screen = newterm(nullptr, tty_out, tty_in);
-  if (the_screen == nullptr) {
-    close_files();
-    return;
+  use_env(FALSE);  // the window's real size, whatever LINES and COLUMNS say
+  int status = 0;
+  if (setupterm(term, fd, &status) != OK) {
+    close(fd);
+    return refusal(status < 0 ? "no terminal descriptions are installed" : "the terminal type is not known", term);
   }
-  raw();          // opening the terminal put it in cbreak mode, where Ctrl-C raises a signal
-  typeahead(-1);  // every flush completes, even with keys waiting
-  colours = has_colors() && start_color() == OK;
-  sixteen_colours = colours && COLORS >= 16;
-  for (auto& row : pair_for)
-    for (int& pair : row) pair = NO_PAIR;
-  pairs_made = 0;
-  shown_valid = false;
+  if (capability("cup") == nullptr || capability("clear") == nullptr || tigetflag("hc") > 0 || tigetflag("gn") > 0) {
+    close(fd);
+    return refusal("the terminal cannot place the cursor", term);
+  }
+  tty_fd = fd;
+  read_capabilities();
+  prepare_sequences();
+  measure_window();
+  is_open = 1;
   showing_notice = false;
+  repaint_pending = 1;
+  write_all(enter_sequence, enter_length);
+  in_full_screen = 1;
+  return {};
 }
 
 void terminal_flush() {
-  if (the_screen == nullptr) return;
-  if (LINES < SCREEN_ROWS || COLS < SCREEN_COLUMNS) {
-    show_notice();
-    refresh();
+  if (!is_open || in_full_screen == 0) return;
+  frame.clear();
+  if (too_small()) {
+    if (!showing_notice || repaint_pending != 0) {
+      repaint_pending = 0;
+      show_notice();
+      write_all(frame.data(), frame.size());
+    }
+    repaint_pending = 1;
     return;
   }
   const Console& model = console();
-  if (showing_notice) {
-    erase();
+  bool rows[SCREEN_ROWS];
+  const bool changed = console_take_changes(rows);
+  const bool everything = repaint_pending != 0 || showing_notice;
+  if (everything) {
+    repaint_pending = 0;
     showing_notice = false;
+    repaint(model);
+    for (bool& row : rows) row = true;
+  } else if (!changed) {
+    const int row = model.cursor_visible ? model.row - 1 : -1;
+    const int column = model.cursor_visible ? model.column - 1 : -1;
+    if (row == shown_cursor_row && column == shown_cursor_column) return;
   }
-  if (!shown_valid || shown_clear_attr != model.clear_attr) {
-    paint_outside(model.clear_attr);
-    shown_clear_attr = model.clear_attr;
-  }
-  for (int row = 0; row < SCREEN_ROWS; ++row)
-    for (int column = 0; column < SCREEN_COLUMNS; ++column) {
-      const Cell cell = model.cells[row][column];
-      Cell& before = shown[row][column];
-      if (shown_valid && before.ch == cell.ch && before.attr == cell.attr) continue;
-      draw_cell(row, column, cell);
-      before = cell;
-    }
-  shown_valid = true;
-  if (model.cursor_visible) {
-    curs_set(1);
-    move(model.row - 1, model.column - 1);
-  } else {
-    curs_set(0);
-  }
-  refresh();
+  draw_rows(model, rows);
+  show_cursor(model);
+  write_all(frame.data(), frame.size());
 }
 
 void terminal_resized() {
-  if (the_screen == nullptr) return;
-  winsize size{};
-  if (ioctl(fileno(tty_out), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-    resizeterm(size.ws_row, size.ws_col);
-  clearok(curscr, TRUE);  // the terminal may have mangled what it showed: send it all again
-  shown_valid = false;
+  if (!is_open) return;
+  measure_window();
+  repaint_pending = 1;
 }
+
+bool terminal_too_small() { return is_open != 0 && too_small(); }
 
 void terminal_close() {
-  if (the_screen == nullptr) return;
-  endwin();
-  // Back on the normal screen: default colours, cleared, the cursor visible at the top left.
-  send_capability("sgr0");
-  send_capability("cnorm");
-  send_capability("clear");
-  std::fflush(tty_out);
-  delscreen(the_screen);
-  the_screen = nullptr;
-  close_files();
+  if (!is_open) return;
+  terminal_release_for_signal();
+  is_open = 0;
+  close(tty_fd);
+  tty_fd = -1;
 }
 
-bool terminal_is_open() { return the_screen != nullptr; }
+bool terminal_is_open() { return is_open != 0; }
+
+void terminal_release_for_signal() {
+  if (in_full_screen == 0) return;
+  in_full_screen = 0;
+  write_all(leave_sequence, leave_length);
+}
+
+void terminal_retake_for_signal() {
+  if (!is_open) return;
+  if (tcgetpgrp(tty_fd) != getpgrp()) return;  // in the background: the terminal is someone else's now
+  write_all(enter_sequence, enter_length);
+  repaint_pending = 1;
+  in_full_screen = 1;
+}

@@ -1,20 +1,38 @@
 // The terminal writer: copies the console model to the real terminal.
 // Output goes to the controlling terminal (/dev/tty), even when standard
-// output is redirected; without one, the model runs and nothing is drawn.
+// output is redirected, or to standard input's terminal when there is no
+// controlling one; with no terminal at all the model runs and nothing is drawn.
 #pragma once
 
-// Takes the terminal into full-screen mode. Safe to call when there is no terminal.
-void terminal_open();
+#include <string>
 
-// Sends the cells that changed since the last flush, the cursor and its shape.
-// On a window smaller than 80 x 25 shows a short notice instead.
+// Takes the terminal into full-screen mode (the alternate screen where the
+// terminal has one). Returns an empty text when the screen is shown, or when
+// there is no terminal at all; otherwise one line saying why this terminal
+// cannot show it (no TERM, an unknown TERM, no cursor addressing, a terminal
+// that cannot be opened), and nothing was changed.
+std::string terminal_open();
+
+// Sends what changed since the last flush, in one write: the cells, the cursor
+// and its shape. Sends nothing, and looks at no cell, when nothing changed.
+// On a window smaller than 80 x 25 shows a notice with the size needed and the size now.
 void terminal_flush();
 
-// The window changed size: repaint everything at the next flush.
+// The window may have changed size: measure it, repaint everything at the next flush.
 void terminal_resized();
 
-// Leaves full-screen mode: the terminal back in its normal mode, cleared to its
-// default colours, the cursor visible in the top-left corner. Idempotent.
+// True while the window is too small to show the screen (keys typed then must not act).
+bool terminal_too_small();
+
+// Leaves full-screen mode: what the terminal showed before comes back (or, on a
+// terminal without an alternate screen, it is cleared), in its default colours
+// with the cursor visible. Idempotent.
 void terminal_close();
 
 bool terminal_is_open();
+
+// For signal handlers (async-signal-safe). Gives the terminal back as it was
+// before full-screen mode; and takes it again, when the process is in the
+// terminal's foreground, with everything repainted at the next flush.
+void terminal_release_for_signal();
+void terminal_retake_for_signal();

@@ -3,62 +3,152 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/console/keyboard.h"
 #include "platform/console/terminal.h"
 
 namespace {
-constexpr int TERMINATING_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Signals whose default ends the process, sent from outside or by the system:
+// each gives the terminal back first, then the process ends with status 128 + the signal.
+constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGPIPE, SIGUSR1,   SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGSTKFLT, SIGIO};
+// A fault of the program itself: the terminal is given back and the signal
+// ends the process as it would have (a core dump where one is made).
+constexpr int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+constexpr int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-volatile sig_atomic_t terminating_signal = 0;
 volatile sig_atomic_t window_resized = 0;
 sigset_t mask_at_start;
 bool signals_blocked = false;
+bool file_size_signal_ignored = false;
 
-void on_terminating_signal(int signo) { terminating_signal = signo; }
-void on_resize(int) { window_resized = 1; }
+void give_terminal_back() {
+  terminal_release_for_signal();
+  keyboard_release_for_signal();
+}
+
+void take_terminal_again() {
+  keyboard_retake_for_signal();
+  terminal_retake_for_signal();
+}
+
+void on_ending_signal(int signo) {
+  give_terminal_back();
+  _exit(128 + signo);
+}
+
+void act_by_default(int signo) {
+  struct sigaction action{};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signo, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signo);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signo);
+}
+
+void on_fault_signal(int signo) {
+  give_terminal_back();
+  act_by_default(signo);
+}
+
+void on_stop_signal(int signo);
 
 void install(int signo, void (*handler)(int)) {
   struct sigaction action{};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: the keyboard's wait must end so the signal is acted on
+  // Interrupted reads and opens go on: the key wait ends on its own (ppoll is never restarted).
+  action.sa_flags = SA_RESTART;
   sigaction(signo, &action, nullptr);
+}
+
+// Stopped from outside: the terminal as the user had it while stopped, ours again after.
+void on_stop_signal(int signo) {
+  const int saved_errno = errno;
+  give_terminal_back();
+  act_by_default(signo);  // stops here until continued
+  install(signo, on_stop_signal);
+  take_terminal_again();
+  errno = saved_errno;
+}
+
+void on_resize(int) { window_resized = 1; }
+
+void on_continue(int) {
+  // After any stop, SIGSTOP included, the shell may have changed the modes and the screen.
+  const int saved_errno = errno;
+  take_terminal_again();
+  errno = saved_errno;
+}
+
+// A signal the process was started with ignored stays ignored (nohup, a shell's background job).
+bool ignored_at_start(int signo) {
+  struct sigaction current{};
+  return sigaction(signo, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+bool left_at_default(int signo) {
+  struct sigaction current{};
+  return sigaction(signo, nullptr, &current) == 0 && current.sa_handler == SIG_DFL;
+}
+
+void install_handlers() {
+  for (int signo : ENDING_SIGNALS)
+    if (!ignored_at_start(signo)) install(signo, on_ending_signal);
+  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo)
+    if (!ignored_at_start(signo)) install(signo, on_ending_signal);
+  // A sanitizer's own handler stays in place.
+  for (int signo : FAULT_SIGNALS)
+    if (left_at_default(signo)) install(signo, on_fault_signal);
+  for (int signo : STOP_SIGNALS)
+    if (!ignored_at_start(signo)) install(signo, on_stop_signal);
+  // A write past the file-size limit fails as an error instead of ending the process.
+  if (!ignored_at_start(SIGXFSZ)) {
+    signal(SIGXFSZ, SIG_IGN);
+    file_size_signal_ignored = true;
+  }
+  install(SIGWINCH, on_resize);
+  install(SIGCONT, on_continue);
 }
 }  // namespace
 
 void platform_start() {
-  // The signals stay blocked except while the keyboard waits, so each one is
-  // acted on at a known point and none is lost between a check and the wait.
+  // Resize and resume are acted on only while the keyboard waits, so that none
+  // is lost between a check and the wait.
   sigset_t ours;
   sigemptyset(&ours);
-  for (int signo : TERMINATING_SIGNALS) sigaddset(&ours, signo);
   sigaddset(&ours, SIGWINCH);
+  sigaddset(&ours, SIGCONT);
   sigprocmask(SIG_BLOCK, &ours, &mask_at_start);
   signals_blocked = true;
-  // Installed before the terminal opens, so the curses library keeps its own hands off them.
-  for (int signo : TERMINATING_SIGNALS) install(signo, on_terminating_signal);
-  install(SIGWINCH, on_resize);
+  install_handlers();
+  const std::string refusal = terminal_open();
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "%s\n", refusal.c_str());
+    std::exit(1);
+  }
   keyboard_open();
-  terminal_open();
 }
 
 void platform_handle_signals() {
-  if (terminating_signal != 0) {
-    terminal_close();
-    keyboard_restore();
-    _exit(128 + terminating_signal);
-  }
   if (window_resized != 0) {
     window_resized = 0;
     terminal_resized();
-    terminal_flush();
   }
 }
 
 void platform_unblock_signals() {
+  if (file_size_signal_ignored) {
+    signal(SIGXFSZ, SIG_DFL);  // an ignored signal would stay ignored in the next program
+    file_size_signal_ignored = false;
+  }
   if (!signals_blocked) return;
   sigprocmask(SIG_SETMASK, &mask_at_start, nullptr);
   signals_blocked = false;

@@ -1,16 +1,19 @@
 // Process-wide set-up and ways out.
 #pragma once
 
-// Opens the keyboard and the terminal and installs the handlers that restore the
-// terminal when the process is ended by SIGTERM, SIGHUP, SIGINT or SIGQUIT
-// (which then ends with status 128 plus the signal number, writing nothing).
+// Installs the signal handlers, opens the terminal and the keyboard. A signal
+// whose default ends the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE,
+// SIGUSR1, ...) gives the terminal back and ends it with status 128 plus the
+// signal number, wherever it comes; SIGTSTP, SIGTTIN and SIGTTOU give it back
+// before the process stops, and SIGCONT takes it again with a full repaint.
+// SIGXFSZ is ignored, so a write past the file-size limit is an error.
+// When the terminal cannot show the screen, says why on standard error and ends with status 1.
 void platform_start();
 
-// Called by the keyboard while it waits: acts on a signal that arrived
-// (a resize repaints; a terminating signal restores the terminal and exits).
+// Called by the keyboard before it waits: acts on a resize that arrived.
 void platform_handle_signals();
 
-// Puts back the signal mask the process started with; called just before another program is started in its place.
+// Puts back the signal mask and dispositions the process started with; called just before another program is started in its place.
 void platform_unblock_signals();
 
 // Standard output, as a text stream (used only by the fatal path).

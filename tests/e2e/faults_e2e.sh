@@ -69,8 +69,10 @@ expect_terminal_back() {
 
 expect_fatal() {
   e2e_wait_for "$1"
-  expect_equal "$(e2e_row 1)" "EGG SELECTOR FATAL ERROR:" "fatal message from the top-left corner"
-  expect_equal "$(e2e_row 2)" "$1" "the fatal message"
+  local row
+  row="$(e2e_row_of "EGG SELECTOR FATAL ERROR:")"
+  [ -n "$row" ] || e2e_fail "no fatal message from column 1"
+  expect_equal "$(e2e_row $((row + 1)))" "$1" "the fatal message"
   e2e_expect_screen "Hit a key..."
   e2e_keys x
   e2e_wait_for "[exit 1]"
@@ -101,7 +103,7 @@ for case in "TERM 143 save" "HUP 129 run"; do
   fi
   kill -"$signal" "$(cat "$E2E_SCRATCH/pid")" || e2e_fail "no program to send SIG$signal to"
   e2e_wait_for "[exit $status]"
-  expect_equal "$(e2e_text_at 1 1 10)" "[exit $status]" "the first row after SIG$signal"
+  expect_equal "$(e2e_text_at 1 1 5)" "e2e\$ " "the shell's own first row after SIG$signal"
   expect_terminal_back
   expect_game_unchanged "$before" "SIG$signal during a question"
 done
@@ -201,7 +203,7 @@ for keys in q qn; do
   run_in_shell "$GAME" "(sleep 1; printf '$keys'; sleep 1) | $EGGSEL"
   if [ "$keys" = q ]; then e2e_wait_for "$QUESTION_SAVE"; else e2e_wait_for "$QUESTION_RUN"; fi
   e2e_wait_for "Keyboard input ended"
-  expect_equal "$(e2e_row 1)" "EGG SELECTOR FATAL ERROR:" "fatal message after the input ended"
+  [ -n "$(e2e_row_of "EGG SELECTOR FATAL ERROR:")" ] || e2e_fail "no fatal message from column 1 after the input ended"
   e2e_wait_for "[exit 1]"
   expect_terminal_back
   expect_game_unchanged "$before" "input ending during a question"

@@ -73,6 +73,9 @@ e2e_screen_colours() { e2e_tmux capture-pane -p -e -t "$E2E_SESSION"; }
 # Row N (1-based) of the screen.
 e2e_row() { e2e_screen | sed -n "${1}p"; }
 
+# The number of the first row that is exactly TEXT (from column 1), or nothing.
+e2e_row_of() { e2e_screen | grep -nxF -- "$1" | head -n 1 | cut -d: -f1; }
+
 # e2e_text_at COLUMN ROW LENGTH: LENGTH characters of the screen from that cell.
 e2e_text_at() {
   local LC_ALL=C.UTF-8 line

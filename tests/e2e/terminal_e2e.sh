@@ -27,10 +27,19 @@ quit_eggsel() {
 expect_equal() { [ "$1" = "$2" ] || e2e_fail "$3: expected '$2', got '$1'"; }
 
 expect_clean_shell() {
-  # Cleared from the top-left corner, default colours, cursor shown, echo back on.
+  # What the shell showed before is back, the status follows it; default colours, cursor shown, echo back on.
+  # After the window changed size tmux may have moved the shell's rows: then only their order is checked.
   e2e_wait_gone "VORBY EGG SELECTOR"
-  expect_equal "$(e2e_text_at 1 1 4)" "[exi" "the first row after the program ends"
-  expect_equal "$(e2e_background_at 1 1)" "49" "background after the program ends"
+  if [ "${1:-}" = resized ]; then
+    e2e_screen | grep -A1 '^e2e\$ .*eggsel' | grep -q '^\[exit [0-9]*\]$' || e2e_fail "the command line and its status"
+  else
+    expect_equal "$(e2e_text_at 1 1 5)" "e2e\$ " "the shell's own first row after the program ends"
+  fi
+  e2e_screen | grep -q '^\[exit [0-9]*\]$' || e2e_fail "no exit status after the command line"
+  local exit_row
+  exit_row="$(e2e_screen | grep -n '^\[exit [0-9]*\]$' | head -n 1 | cut -d: -f1)"
+  [ "${1:-}" = resized ] || expect_equal "$(e2e_background_at 1 1)" "49" "background after the program ends"
+  expect_equal "$(e2e_background_at 1 "$exit_row")" "49" "background after the program ends"
   expect_equal "$(e2e_background_at 40 20)" "49" "background after the program ends"
   expect_equal "$(e2e_cursor_visible)" "1" "cursor after the program ends"
   e2e_type "echo typed-back"
@@ -102,7 +111,7 @@ e2e_wait_for "Please make the window at least 80 x 25"
 e2e_resize 80 25
 e2e_wait_for "VORBY EGG SELECTOR"
 quit_eggsel
-expect_clean_shell
+expect_clean_shell resized
 
 echo "--- a locale without UTF-8: frames in the terminal's line drawing set"
 e2e_shell 80 25 "$DEMO"
@@ -132,7 +141,9 @@ e2e_keys Enter
 e2e_wait_for "VORBY EGG SELECTOR"
 e2e_wait_for "Keyboard input ended"
 e2e_wait_for "[exit 1]"
-expect_equal "$(e2e_row 1)" "EGG SELECTOR FATAL ERROR:" "fatal message from the top-left corner"
-expect_equal "$(e2e_background_at 1 1)" "49" "background under the fatal message"
+fatal_row="$(e2e_row_of "EGG SELECTOR FATAL ERROR:")"
+[ -n "$fatal_row" ] || e2e_fail "no fatal message from column 1"
+expect_equal "$(e2e_text_at 1 1 5)" "e2e\$ " "the shell's lines above the fatal message"
+expect_equal "$(e2e_background_at 1 "$fatal_row")" "49" "background under the fatal message"
 
 echo "1 passed, 0 failed"

@@ -31,6 +31,7 @@
 namespace {
 constexpr int NO_COLOUR = -1;
 constexpr std::size_t SEQUENCE_LIMIT = 256;
+constexpr int SHORT_GAP = 3;  // cells; a cursor move costs at least four bytes
 
 // The terminal's pen: what the next character is written with.
 struct Pen {
@@ -147,6 +148,14 @@ void measure_window() {
 
 bool too_small() { return window_rows < SCREEN_ROWS || window_columns < SCREEN_COLUMNS; }
 
+bool blank(unsigned char byte) { return byte == ' ' || byte == 0 || byte == 255; }
+
+// Two cells look the same: the same glyph in the same colours, or both blank on the same background.
+bool same_look(Cell a, Cell b) {
+  if (a.ch == b.ch && a.attr == b.attr) return true;
+  return blank(a.ch) && blank(b.ch) && (a.attr & 0x70) == (b.attr & 0x70);
+}
+
 // The glyph of a byte as this terminal can show it; `line_drawing` tells
 // whether it needs the terminal's line-drawing set.
 std::string glyph_of(unsigned char byte, bool& line_drawing) {
@@ -191,7 +200,6 @@ std::string glyph_of(unsigned char byte, bool& line_drawing) {
   return std::string(1, plain);
 }
 
-bool blank(unsigned char byte) { return byte == ' ' || byte == 0 || byte == 255; }
 
 Pen pen_of(Cell cell, unsigned char screen_attr) {
   const TerminalColours tc = terminal_colours_of(cell.attr, palette, (screen_attr >> 4) & 7);
@@ -266,7 +274,7 @@ void after_writing(int cells) {
 int draw_run(int row, int column, const Cell* cells, const bool* needed, unsigned char screen_attr) {
   const Cell first = cells[column];
   int end = column + 1;
-  while (end < SCREEN_COLUMNS && needed[end] && cells[end].ch == first.ch && cells[end].attr == first.attr) ++end;
+  while (end < SCREEN_COLUMNS && needed[end] && same_look(cells[end], first)) ++end;
   if (row == window_rows - 1 && end == window_columns && caps.last_cell_scrolls) --end;
   const int count = end - column;
   if (count <= 0) return column + 1;
@@ -274,8 +282,11 @@ int draw_run(int row, int column, const Cell* cells, const bool* needed, unsigne
   const std::string glyph = glyph_of(first.ch, line_drawing);
   Pen want = pen_of(first, screen_attr);
   want.line_drawing = line_drawing;
+  // A blank needs only its background: the pen in use does when that matches.
+  const bool pen_fits = pen_known && blank(first.ch) && pen.background == want.background &&
+                        pen.reverse == want.reverse && !pen.underline && !pen.line_drawing;
   move_to(row, column);
-  set_pen(want);
+  if (!pen_fits) set_pen(want);
   frame += glyph;
   const std::string tail = repeat_tail(count - 1);
   if (!tail.empty() && tail.size() < glyph.size() * static_cast<std::size_t>(count - 1)) {
@@ -294,7 +305,24 @@ void draw_rows(const Console& model, const bool (&rows)[SCREEN_ROWS]) {
     for (int column = 0; column < SCREEN_COLUMNS; ++column) {
       const Cell cell = model.cells[row][column];
       const Cell before = shown[row][column];
-      needed[column] = !shown_known[row][column] || before.ch != cell.ch || before.attr != cell.attr;
+      needed[column] = !shown_known[row][column] || !same_look(before, cell);
+    }
+    // A short gap between two changes is written again: cheaper than moving the cursor over it.
+    for (int column = 1, gap_start = -1; column < SCREEN_COLUMNS; ++column) {
+      if (!needed[column]) {
+        if (needed[column - 1]) gap_start = column;
+        continue;
+      }
+      if (gap_start > 0 && column - gap_start <= SHORT_GAP) {
+        bool plain = true;
+        const Cell before = model.cells[row][gap_start - 1];
+        for (int c = gap_start; c < column; ++c) {
+          const Cell cell = model.cells[row][c];
+          plain = plain && (cell.attr == before.attr || (blank(cell.ch) && (cell.attr & 0x70) == (before.attr & 0x70)));
+        }
+        for (int c = gap_start; plain && c < column; ++c) needed[c] = true;
+      }
+      gap_start = -1;
     }
     int column = 0;
     while (column < SCREEN_COLUMNS) {

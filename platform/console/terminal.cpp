@@ -148,7 +148,7 @@ void measure_window() {
 
 bool too_small() { return window_rows < SCREEN_ROWS || window_columns < SCREEN_COLUMNS; }
 
-bool blank(unsigned char byte) { return byte == ' ' || byte == 0 || byte == 255; }
+bool blank(unsigned char byte) { return byte == ' ' || byte == 0; }
 
 // Two cells look the same: the same glyph in the same colours, or both blank on the same background.
 bool same_look(Cell a, Cell b) {

@@ -46,22 +46,22 @@ struct Pen {
 };
 
 struct Capabilities {
-  const char* cup = nullptr;
-  const char* cuf = nullptr;  // by a count
-  const char* clear = nullptr;
-  const char* sgr0 = nullptr;
-  const char* setaf = nullptr;
-  const char* setab = nullptr;
-  const char* bold = nullptr;
-  const char* blink = nullptr;
-  const char* rev = nullptr;
-  const char* smul = nullptr;
-  const char* civis = nullptr;
-  const char* cnorm = nullptr;
-  const char* smacs = nullptr;
-  const char* rmacs = nullptr;
-  const char* acsc = nullptr;
-  const char* rep = nullptr;
+  std::string cup;
+  std::string cuf;  // by a count
+  std::string clear;
+  std::string sgr0;
+  std::string setaf;
+  std::string setab;
+  std::string bold;
+  std::string blink;
+  std::string rev;
+  std::string smul;
+  std::string civis;
+  std::string cnorm;
+  std::string smacs;
+  std::string rmacs;
+  std::string acsc;
+  std::string rep;
   bool bce = false;
   bool last_cell_scrolls = false;
 };
@@ -96,22 +96,35 @@ int at_column = -1;
 bool pen_known = false;
 Pen pen;
 
-const char* capability(const char* name) {
+// Padding marks ($<5>) are delays for hardware terminals, not text to send.
+std::string without_padding(const char* text) {
+  std::string out;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
+}
+
+std::string capability(const char* name) {
   char* text = tigetstr(name);
-  if (text == nullptr || text == reinterpret_cast<char*>(-1) || *text == '\0') return nullptr;
-  return text;
+  if (text == nullptr || text == reinterpret_cast<char*>(-1)) return {};
+  return without_padding(text);
 }
 
-void append(std::string& to, const char* text) {
-  if (text != nullptr) to += text;
-}
+void append(std::string& to, const std::string& text) { to += text; }
 
-// A capability's text with its parameters. Padding marks ($<..>) are for
-// hardware terminals; none of the capabilities used here carries one on a
-// terminal emulator, and none is sent.
-std::string with_parameters(const char* text, long first, long second = 0) {
-  const char* result = tiparm(text, first, second);
-  return result != nullptr ? std::string(result) : std::string();
+// A capability's text with its parameters.
+std::string with_parameters(const std::string& text, long first, long second = 0) {
+  if (text.empty()) return {};
+  const char* result = tiparm(text.c_str(), first, second);
+  return result != nullptr ? without_padding(result) : std::string();
 }
 
 void copy_sequence(const std::string& text, char* to, std::size_t& length) {
@@ -189,8 +202,8 @@ std::string glyph_of(unsigned char byte, bool& line_drawing) {
     case 186: drawing = 'x'; plain = '|'; break;
     default: break;
   }
-  const char* pairs = caps.acsc;
-  if (drawing != 0 && pairs != nullptr && caps.smacs != nullptr && caps.rmacs != nullptr) {
+  const char* pairs = caps.acsc.c_str();
+  if (drawing != 0 && !caps.smacs.empty() && !caps.rmacs.empty()) {
     for (std::size_t i = 0; pairs[i] != '\0' && pairs[i + 1] != '\0'; i += 2)
       if (pairs[i] == drawing) {
         line_drawing = true;
@@ -208,10 +221,10 @@ Pen pen_of(Cell cell, unsigned char screen_attr) {
     p.foreground = tc.foreground;
     p.background = tc.background;
   }
-  p.bold = tc.bold && caps.bold != nullptr;
-  p.blink = tc.blink && caps.blink != nullptr;
-  p.reverse = tc.reverse && caps.rev != nullptr;
-  p.underline = tc.underline && caps.smul != nullptr && !blank(cell.ch);
+  p.bold = tc.bold && !caps.bold.empty();
+  p.blink = tc.blink && !caps.blink.empty();
+  p.reverse = tc.reverse && !caps.rev.empty();
+  p.underline = tc.underline && !caps.smul.empty() && !blank(cell.ch);
   return p;
 }
 
@@ -243,7 +256,7 @@ void set_pen(Pen want) {
 void move_to(int row, int column) {
   if (row == at_row && column == at_column) return;
   std::string jump = with_parameters(caps.cup, row, column);
-  if (row == at_row && column > at_column && caps.cuf != nullptr) {
+  if (row == at_row && column > at_column && !caps.cuf.empty()) {
     std::string right = with_parameters(caps.cuf, column - at_column);
     if (!right.empty() && right.size() < jump.size()) jump = right;
   }
@@ -257,7 +270,7 @@ void move_to(int row, int column) {
 // as its first parameter; a character of several bytes is written first and
 // only the rest of the sequence follows.
 std::string repeat_tail(int count) {
-  if (caps.rep == nullptr || count < 1) return {};
+  if (caps.rep.empty() || count < 1) return {};
   const std::string with_x = with_parameters(caps.rep, 'x', count + 1);
   const std::string with_y = with_parameters(caps.rep, 'y', count + 1);
   if (with_x.size() < 2 || with_x[0] != 'x' || with_y[0] != 'y' || with_x.substr(1) != with_y.substr(1)) return {};
@@ -440,7 +453,7 @@ void read_capabilities() {
   caps.bold = capability("bold");
   caps.blink = capability("blink");
   caps.rev = capability("rev");
-  if (caps.rev == nullptr) caps.rev = capability("smso");
+  if (caps.rev.empty()) caps.rev = capability("smso");
   caps.smul = capability("smul");
   caps.civis = capability("civis");
   caps.cnorm = capability("cnorm");
@@ -451,11 +464,11 @@ void read_capabilities() {
   caps.bce = tigetflag("bce") > 0;
   caps.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   const int colours = tigetnum("colors");
-  if (caps.setaf == nullptr || caps.setab == nullptr || colours < 8)
+  if (caps.setaf.empty() || caps.setab.empty() || colours < 8)
     palette = Palette::MONOCHROME;
   else
     palette = colours >= 16 ? Palette::SIXTEEN : Palette::EIGHT;
-  if (caps.sgr0 == nullptr) caps.bold = caps.blink = caps.rev = caps.smul = nullptr;
+  if (caps.sgr0.empty()) caps.bold = caps.blink = caps.rev = caps.smul = std::string();
 }
 
 void prepare_sequences() {
@@ -466,8 +479,8 @@ void prepare_sequences() {
   append(leave, caps.rmacs);
   append(leave, caps.sgr0);
   append(leave, caps.cnorm);
-  const char* exit_alternate = capability("rmcup");
-  if (exit_alternate != nullptr && capability("smcup") != nullptr)
+  const std::string exit_alternate = capability("rmcup");
+  if (!exit_alternate.empty() && !capability("smcup").empty())
     leave += exit_alternate;
   else
     append(leave, caps.clear);  // nothing to go back to: at least no red screen left behind
@@ -493,7 +506,7 @@ std::string terminal_open() {
     close(fd);
     return refusal(status < 0 ? "no terminal descriptions are installed" : "the terminal type is not known", term);
   }
-  if (capability("cup") == nullptr || capability("clear") == nullptr || tigetflag("hc") > 0 || tigetflag("gn") > 0) {
+  if (capability("cup").empty() || capability("clear").empty() || tigetflag("hc") > 0 || tigetflag("gn") > 0) {
     close(fd);
     return refusal("the terminal cannot place the cursor", term);
   }

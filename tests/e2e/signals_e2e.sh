@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Signals from outside and terminals of every kind: the player sees the exact
+# screen or one line saying why not, and the terminal always comes back.
+set -u
+EGGSEL="$(realpath "$1")"
+source "$(dirname "$0")/lib.sh"
+
+e2e_scratch_copy "$(dirname "$0")/../../demo"
+DEMO="$E2E_COPY"
+PIDFILE="$E2E_SCRATCH/eggsel.pid"
+QUESTION_SAVE="Save this list of data files to EGGS.INI? Please press Y or N..."
+
+expect_equal() { [ "$1" = "$2" ] || e2e_fail "$3: expected '$2', got '$1'"; }
+list_file() { cksum "$DEMO/EGGS.INI"; }
+
+# Started from an interactive shell in the pane, with its process id kept (exec keeps it).
+start_eggsel() {
+  e2e_shell 80 25 "$DEMO"
+  e2e_type "${1:-}sh -c 'echo \$\$ >$PIDFILE; exec $EGGSEL'; echo \"[exit \$?]\""
+  e2e_keys Enter
+  e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+}
+
+# The shell's lines are back, in default colours, the cursor shown, and the
+# terminal cooked again: typed text echoes and runs.
+expect_terminal_back() {
+  e2e_wait_gone "VORBY EGG SELECTOR"
+  expect_equal "$(e2e_text_at 1 1 5)" "e2e\$ " "the shell's own first row"
+  expect_equal "$(e2e_background_at 40 20)" "49" "background"
+  expect_equal "$(e2e_cursor_visible)" "1" "cursor"
+  e2e_type "stty -a | grep -o ' -*icanon\\| -*echo ' | tr -d ' \\n'; echo"
+  e2e_keys Enter
+  e2e_wait_for "icanonecho"
+}
+
+echo "--- every signal that ends the program: at the main screen and at a question"
+for case in "TERM 15 main" "HUP 1 main" "INT 2 question" "QUIT 3 main" "TERM 15 question" \
+            "PIPE 13 main" "USR1 10 question" "ALRM 14 main"; do
+  read -r signal number where <<<"$case"
+  before="$(list_file)"
+  start_eggsel
+  if [ "$where" = question ]; then
+    e2e_keys q
+    e2e_wait_for "$QUESTION_SAVE"
+  fi
+  kill -"$signal" "$(cat "$PIDFILE")" || e2e_fail "no program to send SIG$signal to"
+  e2e_wait_for "[exit $((128 + number))]"
+  expect_terminal_back
+  expect_equal "$(list_file)" "$before" "the list file after SIG$signal"
+done
+
+# The screen cell by cell from capture-pane -e: each cell's character, background
+# and (for a cell that is not blank) its text colour and attributes.
+CELLS_PY="$(cat <<'EOF'
+import re, sys
+for row, line in enumerate(sys.stdin.read().split("\n")):
+    state, cells = {"fg": "39", "bg": "49", "attrs": ""}, []
+    for part in re.split(r"(\x1b\[[0-9;]*m)", line):
+        if part.startswith("\x1b["):
+            codes = part[2:-1].split(";") if part[2:-1] else ["0"]
+            i = 0
+            while i < len(codes):
+                c = codes[i]
+                if c == "0":
+                    state = {"fg": "39", "bg": "49", "attrs": ""}
+                elif c in ("38", "48"):
+                    state["fg" if c == "38" else "bg"] = ";".join(codes[i:i + 3])
+                    i += 2
+                elif c.startswith(("3", "9")):
+                    state["fg"] = c
+                elif c.startswith(("4", "10")):
+                    state["bg"] = c
+                else:
+                    state["attrs"] += c
+                i += 1
+            continue
+        for ch in part:
+            look = (ch, state["bg"]) if ch == " " else (ch, state["fg"], state["bg"], state["attrs"])
+            cells.append("/".join(look))
+    print(row + 1, " ".join(cells))
+EOF
+)"
+screen_cells() {
+  e2e_screen_colours | python3 -c "$CELLS_PY"
+  echo "cursor $(e2e_cursor_visible)"
+}
+
+echo "--- SIGTSTP then SIGCONT, SIGSTOP then SIGCONT: the terminal back while stopped, the same screen after"
+for stop in TSTP STOP; do
+  # The program alone on the command line, so that the shell waits for it again after fg.
+  e2e_shell 80 25 "$DEMO"
+  e2e_type "sh -c 'echo \$\$ >$PIDFILE; exec $EGGSEL'"
+  e2e_keys Enter
+  e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+  e2e_keys Down
+  sleep 0.3
+  before="$(screen_cells)"
+  kill -"$stop" "$(cat "$PIDFILE")" || e2e_fail "no program to send SIG$stop to"
+  e2e_wait_for "Stopped"
+  if [ "$stop" = TSTP ]; then expect_terminal_back; fi
+  e2e_type "fg; echo \"[exit \$?]\""
+  e2e_keys Enter
+  e2e_wait_for "VORBY EGG SELECTOR"
+  sleep 0.5
+  after="$(screen_cells)"
+  [ "$before" = "$after" ] || e2e_fail "the screen after SIG$stop and SIGCONT differs:
+$(diff <(echo "$before") <(echo "$after") | head -n 20)"
+  # Raw mode again: Ctrl-C is a plain key, Up moves the highlight back.
+  e2e_keys C-c Up
+  sleep 0.3
+  expect_equal "$(e2e_background_at 4 7)" "46" "the highlight after Up, once resumed"
+  e2e_keys q n n
+  e2e_wait_for "[exit 0]"
+  expect_terminal_back
+done
+
+echo "--- terminals that cannot show the screen: one line on standard error, status 1, nothing touched"
+for term in "unset" "TERM=" "TERM=dumb" "TERM=no-such-terminal-type"; do
+  before="$(list_file)"
+  e2e_shell 80 25 "$DEMO"
+  if [ "$term" = unset ]; then prefix="env -u TERM "; shown="TERM=)"; else prefix="env $term "; shown="$term)"; fi
+  e2e_type "${prefix}$EGGSEL 2>$E2E_SCRATCH/stderr; echo \"[exit \$?]\""
+  e2e_keys Enter
+  e2e_wait_for "[exit 1]"
+  e2e_type "q y y"
+  lines="$(wc -l <"$E2E_SCRATCH/stderr")"
+  expect_equal "$lines" "1" "lines on standard error ($term)"
+  grep -qF "eggsel: cannot show the screen: " "$E2E_SCRATCH/stderr" || e2e_fail "no reason given ($term)"
+  grep -qF "$shown" "$E2E_SCRATCH/stderr" || e2e_fail "the TERM value is not named ($term): $(cat "$E2E_SCRATCH/stderr")"
+  expect_equal "$(list_file)" "$before" "the list file ($term)"
+done
+
+echo "--- started under setsid: drawn on standard input's terminal"
+e2e_shell 80 25 "$DEMO"
+e2e_type "setsid -w $EGGSEL; echo \"[exit \$?]\""
+e2e_keys Enter
+e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+e2e_keys Down
+sleep 0.3
+expect_equal "$(e2e_background_at 4 8)" "46" "highlight after Down under setsid"
+e2e_keys q n n
+e2e_wait_for "[exit 0]"
+
+REVERSE=$'\e\\[([0-9]*;)*7(;[0-9]*)*m'
+echo "--- monochrome (vt100) and eight colours (screen): the highlight shows"
+for term in vt100 screen; do
+  start_eggsel "TERM=$term "
+  e2e_keys Down
+  sleep 0.3
+  row7="$(e2e_screen_colours | sed -n 7p)"
+  row8="$(e2e_screen_colours | sed -n 8p)"
+  if [ "$term" = vt100 ]; then
+    # The red screen is the normal background, the highlight reverse.
+    printf '%s' "$row8" | grep -qE "$REVERSE" || e2e_fail "the highlight is not reverse on vt100: $(printf '%q' "$row8")"
+    printf '%s' "$row7" | grep -qE "$REVERSE" && e2e_fail "an entry not highlighted is reverse on vt100"
+    e2e_screen_colours | sed -n 2p | grep -qE "$REVERSE" && e2e_fail "the title row is reverse on vt100"
+  else
+    expect_equal "$(e2e_background_at 4 8)" "46" "highlight on $term"
+    expect_equal "$(e2e_background_at 4 7)" "41" "red screen on $term"
+  fi
+  # A removal question: the other rows light red, still readable.
+  e2e_keys Up Down Down Down Enter
+  e2e_wait_for "Add this data file to the list?"
+  e2e_keys y
+  e2e_keys 2
+  e2e_wait_for "Remove this data file from the list?"
+  rowp="$(e2e_screen_colours | sed -n 19p)"
+  row2="$(e2e_screen_colours | sed -n 20p)"
+  [ "$rowp" != "$row2" ] || e2e_fail "the removal rows look like the others on $term"
+  if [ "$term" = screen ]; then
+    expect_equal "$(e2e_colours_at 4 19 | cut -d' ' -f2)" "47" "light red on red shown on light grey on $term"
+  fi
+  e2e_keys n q n n
+  e2e_wait_for "[exit 0]"
+  expect_terminal_back
+done
+
+echo "--- keys typed while the window is too small do not act"
+before="$(list_file)"
+e2e_shell 60 20 "$DEMO"
+e2e_type "LINES=25 COLUMNS=80 $EGGSEL; echo \"[exit \$?]\""
+e2e_keys Enter
+e2e_wait_for "Please make the window at least 80 x 25 (now 60 x 20)"
+e2e_keys Down Down Down Down Enter y q y y
+sleep 0.5
+e2e_resize 80 25
+e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+expect_equal "$(e2e_background_at 4 7)" "46" "the highlight where it was"
+e2e_screen | grep -qF '[exit ' && e2e_fail "the program ended on keys typed blind"
+expect_equal "$(list_file)" "$before" "the list file after keys typed blind"
+e2e_keys q n n
+e2e_wait_for "[exit 0]"
+
+echo "1 passed, 0 failed"

@@ -7,6 +7,7 @@ source "$(dirname "$0")/lib.sh"
 
 e2e_scratch_copy "$(dirname "$0")/../../demo"
 DEMO="$E2E_COPY"
+"$(dirname "$EGGSEL")/make_demo_eggs" "$DEMO/EGGS" >/dev/null || e2e_fail "make_demo_eggs"
 PIDFILE="$E2E_SCRATCH/eggsel.pid"
 QUESTION_SAVE="Save this list of data files to EGGS.INI? Please press Y or N..."
 
@@ -25,7 +26,8 @@ start_eggsel() {
 # terminal cooked again: typed text echoes and runs.
 expect_terminal_back() {
   e2e_wait_gone "VORBY EGG SELECTOR"
-  expect_equal "$(e2e_text_at 1 1 5)" "e2e\$ " "the shell's own first row"
+  # A terminal without an alternate screen (vt100) is cleared instead.
+  [ "${1:-}" = cleared ] || expect_equal "$(e2e_text_at 1 1 5)" "e2e\$ " "the shell's own first row"
   expect_equal "$(e2e_background_at 40 20)" "49" "background"
   expect_equal "$(e2e_cursor_visible)" "1" "cursor"
   e2e_type "stty -a | grep -o ' -*icanon\\| -*echo ' | tr -d ' \\n'; echo"
@@ -159,11 +161,11 @@ for term in vt100 screen; do
     expect_equal "$(e2e_background_at 4 7)" "41" "red screen on $term"
   fi
   # A removal question: the other rows light red, still readable.
-  e2e_keys Up Down Down Down Enter
+  e2e_keys Up Down Down Down Down Enter  # CASTLE.EGG
   e2e_wait_for "Add this data file to the list?"
   e2e_keys y
   e2e_keys 2
-  e2e_wait_for "Remove this data file from the list?"
+  e2e_wait_for "Sure you want to remove this file from the list?"
   rowp="$(e2e_screen_colours | sed -n 19p)"
   row2="$(e2e_screen_colours | sed -n 20p)"
   [ "$rowp" != "$row2" ] || e2e_fail "the removal rows look like the others on $term"
@@ -172,7 +174,7 @@ for term in vt100 screen; do
   fi
   e2e_keys n q n n
   e2e_wait_for "[exit 0]"
-  expect_terminal_back
+  if [ "$term" = vt100 ]; then expect_terminal_back cleared; else expect_terminal_back; fi
 done
 
 echo "--- keys typed while the window is too small do not act"

@@ -1,12 +1,15 @@
 #include "platform/dosfs/dos_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <limits>
 #include <optional>
 #include <string>
 
 #include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/regular_file.h"
 
 namespace {
 // Positions are kept far from the limits of int64 so that no skip can overflow;
@@ -35,11 +38,12 @@ bool dos_open_binary(DosFile& file, std::string_view dos_path) {
   file = DosFile{};
   const std::optional<std::string> path = dos_resolve(dos_path);
   if (!path) return false;
-  std::FILE* stream = std::fopen(path->c_str(), "rb");
-  if (stream == nullptr) return false;
+  const int fd = open_regular_file(path->c_str(), O_RDONLY);
+  if (fd < 0) return false;
   struct stat info {};
-  if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(stream);
+  std::FILE* stream = fstat(fd, &info) == 0 ? fdopen(fd, "rb") : nullptr;
+  if (stream == nullptr) {
+    close(fd);
     return false;
   }
   file.stream = stream;

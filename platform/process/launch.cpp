@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/regular_file.h"
 #include "platform/process/dosbox_command.h"
 #include "platform/console/keyboard.h"
 #include "platform/process/process.h"
@@ -18,25 +19,26 @@
 
 namespace {
 
-// The first two bytes of a file; fewer (or none) when it is shorter or unreadable.
-std::string first_two_bytes(const std::string& path) {
+// The first two bytes of an open file; fewer (or none) when it is shorter or unreadable.
+std::string first_two_bytes(int fd) {
   char bytes[2] = {};
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  const ssize_t got = read(fd, bytes, sizeof bytes);
-  close(fd);
+  const ssize_t got = pread(fd, bytes, sizeof bytes, 0);
   return got > 0 ? std::string(bytes, static_cast<std::size_t>(got)) : std::string();
 }
 
-// Puts the terminal back and replaces the process; returns only on failure.
-LaunchFailure replace_process(const std::string& path, std::vector<std::string> arguments) {
+// Puts the terminal back and replaces the process with the program open as
+// `fd` (or, when `fd` is -1, the one at `path`); returns only on failure.
+LaunchFailure replace_process(const std::string& path, int fd, std::vector<std::string> arguments) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   std::fflush(nullptr);
   keyboard_restore();
   platform_unblock_signals();
-  execv(path.c_str(), argv.data());
+  if (fd >= 0)
+    fexecve(fd, argv.data(), environ);
+  else
+    execv(path.c_str(), argv.data());
   const int cause = errno;
   return cause == ENOMEM || cause == E2BIG ? LaunchFailure::NOT_ENOUGH_MEMORY : LaunchFailure::COULD_NOT_LAUNCH;
 }
@@ -50,7 +52,7 @@ LaunchFailure launch_under_dosbox(std::string_view name) {
   if (!arguments) return LaunchFailure::COULD_NOT_LAUNCH;
   const std::optional<std::string> dosbox = find_program_on_path(DOSBOX_PROGRAM);
   if (!dosbox) return LaunchFailure::COULD_NOT_LAUNCH;
-  return replace_process(*dosbox, std::move(*arguments));
+  return replace_process(*dosbox, -1, std::move(*arguments));
 }
 
 }  // namespace
@@ -58,7 +60,23 @@ LaunchFailure launch_under_dosbox(std::string_view name) {
 LaunchFailure launch_program(std::string_view name) {
   const std::optional<std::string> path = dos_resolve(name);
   if (!path || path->find('/') == std::string::npos) return LaunchFailure::COULD_NOT_LAUNCH;
-  if (is_dos_program(first_two_bytes(*path))) return launch_under_dosbox(name);
-  // The program gets the name it is known by, as its only argument.
-  return replace_process(*path, {std::string(name)});
+  // Opened without waiting, and only a plain file: a FIFO in its place is no program.
+  const int fd = open_regular_file(path->c_str(), O_RDONLY);
+  if (fd < 0) return LaunchFailure::COULD_NOT_LAUNCH;
+  const std::string first = first_two_bytes(fd);
+  if (is_dos_program(first)) {
+    close(fd);
+    return launch_under_dosbox(name);
+  }
+  // The program gets the name it is known by, as its only argument. It is
+  // started from the very file just checked, so that nothing put in its place
+  // meanwhile runs instead; only a script goes by name, since its interpreter
+  // opens it again by name whatever is done here.
+  if (first == "#!") {
+    close(fd);
+    return replace_process(*path, -1, {std::string(name)});
+  }
+  const LaunchFailure failure = replace_process(*path, fd, {std::string(name)});
+  close(fd);
+  return failure;
 }

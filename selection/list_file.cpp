@@ -2,6 +2,7 @@
 
 #include "browser/browser.h"
 #include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/dos_replace_file.h"
 #include "platform/dosfs/dos_text_file.h"
 #include "screen/screen.h"
 #include "selection/selection.h"
@@ -18,12 +19,14 @@ char convert(int byte) {
 // One line, converted as it is read. The end-of-file indication is set only by
 // a read that finds nothing, so a file ending with a line feed yields one more,
 // empty line; a failed read never sets it and the line runs into the limit.
+// The line is a zero-terminated text: it ends at its first NUL byte, though
+// the bytes after it up to the line end count towards the limit.
 std::string read_line(DosTextFile& file) {
   std::string line;
   for (int position = 0;; ++position) {
     if (position == LIST_LINE_BUFFER - 1) fatal_error("Line too long in INI file");
     const char c = convert(dos_text_read_byte(file));
-    if (c == LINE_FEED || dos_text_at_end(file)) return line;
+    if (c == LINE_FEED || dos_text_at_end(file)) return line.substr(0, line.find('\0'));
     line += c;
   }
 }

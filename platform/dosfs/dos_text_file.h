@@ -13,15 +13,9 @@ struct DosTextFile {
   bool at_end = false;
 };
 
-// False when the name does not lead to a readable plain file.
+// False when the name does not lead to a readable plain file (a FIFO or a
+// device in its place is not waited for).
 bool dos_open_text(DosTextFile& file, std::string_view dos_path);
 int dos_text_read_byte(DosTextFile& file);  // 0..255, or -1
 bool dos_text_at_end(const DosTextFile& file);
 void dos_text_close(DosTextFile& file);
-
-// Replaces a file in the current directory with `text` so that it is never
-// lost: the text goes to a temporary file beside it, which is flushed to disk
-// and renamed over the old one. An existing file is found case-insensitively;
-// a new one gets `name`.
-enum class ReplaceResult { DONE, CANT_CREATE, WRITE_FAILED };
-ReplaceResult dos_replace_file(std::string_view name, const std::string& text);

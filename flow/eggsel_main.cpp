@@ -1,11 +1,10 @@
 #include <new>
-#include <optional>
 #include <string>
 
 #include "browser/browser.h"
 #include "flow/flow.h"
 #include "platform/dosfs/command_line.h"
-#include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/dos_start_dir.h"
 #include "screen/screen.h"
 #include "selection/list_file.h"
 #include "selection/selection.h"
@@ -13,8 +12,8 @@
 namespace {
 int run(int argc, char** argv) {
   Selection selection;
-  std::optional<std::string> start_dir = dos_get_current_dir();
-  if (!start_dir) fatal_error("Can't get current directory");
+  // Kept by identity: it stays this directory if renamed, whatever lies beside it.
+  if (!dos_remember_start_dir()) fatal_error("Can't get current directory");
   // A Linux path on the command line means a file as seen from where the program started.
   const std::string offered = argc > 1 ? command_line_path(argv[1]) : "";
 
@@ -33,9 +32,9 @@ int run(int argc, char** argv) {
   run_browser(browser, selection);
 
   // Back to where the program started, so the list file and the game are taken
-  // from there; a failure here is not reported.
-  dos_change_dir(*start_dir);
-  hand_over(browser, selection);
+  // from there and from nowhere else.
+  const bool in_start_dir = dos_return_to_start_dir();
+  hand_over(browser, selection, in_start_dir);
   return 0;
 }
 }  // namespace

@@ -24,4 +24,7 @@ void save_list_file(const std::string& name, const Selection& selection);
 
 // The two closing questions (save the list? run the game?), the screen reset,
 // and the launch of the game when asked. Returns when the game is not to be run.
-void hand_over(const Browser& browser, const Selection& selection);
+// `in_start_dir` false: the start directory could not be made current again
+// (removed, or no longer enterable), so a save fails with "Can't open file for
+// writing" and a launch with "Couldn't launch VORBY.EXE".
+void hand_over(const Browser& browser, const Selection& selection, bool in_start_dir = true);

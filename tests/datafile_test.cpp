@@ -19,8 +19,9 @@ namespace {
 
 const std::string NAME = "TEST.EGG";
 // 53 characters: the panel shows the label and the first 45 of them.
-const std::string LONG_PATH = "ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\LONG.EGG";
-const std::string LONG_LINUX_PATH = "ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/LONG.EGG";
+// 48 characters, in a directory whose DOS path still fits DOS's 65 from the scratch directory.
+const std::string LONG_PATH = "ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\LONGNAME.EGG";
+const std::string LONG_LINUX_PATH = "ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/LONGNAME.EGG";
 const std::string NO_BLOCK = "No information block";
 const std::string WRONG_VERSION = "Not a data file for this version of Vorby";
 const std::string CANT_OPEN = "Couldn't open file for reading";

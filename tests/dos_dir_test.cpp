@@ -275,7 +275,7 @@ TEST_F(DosDir, CurrentDirectoryUpperCasesOnlyAsciiLetters) {
   EXPECT_EQ(dos_get_current_dir(), expected);
 }
 
-TEST_F(DosDir, CurrentDirectoryOfSixtyFiveCharactersFitsAndSixtySixFails) {
+TEST_F(DosDir, ADirectoryOfSixtyFiveCharactersCanBeEnteredAndOneOfSixtySixCannot) {
   // Nested directories to make the DOS form exactly 65 characters ("C:" + the Linux path).
   std::string relative_dos;
   std::string relative_linux;
@@ -300,10 +300,18 @@ TEST_F(DosDir, CurrentDirectoryOfSixtyFiveCharactersFitsAndSixtySixFails) {
   EXPECT_EQ(fits->size(), 65u);
   EXPECT_EQ(*fits, dos_form(real_cwd()));
 
-  // The change itself succeeds; only reporting the directory fails.
-  ASSERT_TRUE(dos_change_dir("..\\" + last + "Z"));
-  EXPECT_EQ(real_cwd().size(), 64u);
-  EXPECT_EQ(dos_get_current_dir(), std::nullopt);
+  // As DOS refuses it: the change fails and the process stays where it was.
+  const std::string before = real_cwd();
+  EXPECT_FALSE(dos_change_dir("..\\" + last + "Z"));
+  EXPECT_EQ(real_cwd(), before);
+  EXPECT_EQ(dos_get_current_dir(), fits);
+
+  // A file in that directory cannot be named either, and no longer name is taken.
+  make_file(parent_linux + (parent_linux.empty() ? "" : "/") + last + "z/f.egg");
+  EXPECT_EQ(dos_resolve("..\\" + last + "Z\\F.EGG"), std::nullopt);
+  EXPECT_EQ(dos_resolve(*fits + "Z\\F.EGG"), std::nullopt);
+  // Only the directory holding the last name counts: that name may be a longer directory.
+  EXPECT_EQ(dos_resolve(*fits + "\\..\\" + last + "Z"), real_cwd() + "/../" + last + "z");
 }
 
 TEST_F(DosDir, RemovedCurrentDirectoryListsOnlyTheWayBack) {

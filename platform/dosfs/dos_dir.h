@@ -17,17 +17,27 @@ constexpr int DOS_DIR_MAX = 65;  // characters of a current directory, as DOS's 
 
 constexpr int DOS_ATTR_DIRECTORY = 16;
 
-// The current directory in DOS form, or nothing when it cannot be read or is
-// longer than DOS_DIR_MAX characters.
+// The current directory in DOS form, or nothing when it cannot be read or has
+// no DOS form: longer than DOS_DIR_MAX characters, a byte below 32, or a
+// backslash inside a Linux name.
 std::optional<std::string> dos_get_current_dir();
 
 // Changes the current directory to a DOS path: relative (".", "..", "EGGS",
-// "A\B") or absolute ("C:\GAMES"). False when it does not name a directory.
+// "A\B") or absolute ("C:\GAMES"). False, with nothing changed, when it does
+// not name a directory or names one without a DOS form (see dos_get_current_dir).
 bool dos_change_dir(std::string_view dos_path);
 
 // The Linux path of an existing file or directory named by a DOS path
-// (relative to the current directory or absolute), or nothing.
+// (relative to the current directory or absolute), or nothing. A path that
+// begins with the current directory's DOS form, or the start directory's
+// (dos_start_dir.h), is found from that very directory. A path DOS could not
+// hold names nothing: a byte below 32, a name longer than DOS_DIR_MAX, or a
+// directory part whose DOS path would be longer than DOS_DIR_MAX.
 std::optional<std::string> dos_resolve(std::string_view dos_path);
+
+// As dos_resolve, but the last name is not followed: a symbolic link, a
+// dangling one included, is found as the link itself.
+std::optional<std::string> dos_find_entry(std::string_view dos_path);
 
 // A directory search, as DOS's find-first and find-next.
 struct DosSearchEntry {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/dos_start_dir.h"
 
 namespace {
 
@@ -152,6 +153,9 @@ TEST_F(DosDir, PathFormsAndWhatIsNotFound) {
       {absolute + "\\\\A", std::nullopt},
       {"", std::nullopt},
       {"A/B", std::nullopt},  // only the backslash separates
+      {"A\\B\nX", std::nullopt},  // no DOS path holds a byte below 32
+      {"A\\\x01", std::nullopt},
+      {std::string(66, 'A'), std::nullopt},  // a name longer than a whole directory path
   };
   for (const Case& c : cases) {
     EXPECT_EQ(dos_resolve(c.dos_path), c.linux_path) << "\"" << c.dos_path << "\"";
@@ -163,6 +167,58 @@ TEST_F(DosDir, PathFormsAndWhatIsNotFound) {
   EXPECT_EQ(real_cwd(), scratch_);
   ASSERT_TRUE(dos_change_dir(absolute + "\\A\\B"));
   EXPECT_EQ(real_cwd(), path("a/b"));
+}
+
+// In a shared directory another user may make a sibling whose name differs
+// only in case: a path through the current or the start directory still
+// reaches that very directory, also once it is renamed, and nothing once it
+// is removed.
+TEST_F(DosDir, PathsThroughTheCurrentOrStartDirectoryReachThatVeryDirectory) {
+  for (const char* game : {"game", "GAME"}) {
+    make_dir(game);
+    make_dir(std::string(game) + "/EGGS");
+    make_file(std::string(game) + "/EGGS/CAVE.EGG");
+    make_file(std::string(game) + "/VORBY.EXE");
+  }
+  ASSERT_EQ(chdir(path("game").c_str()), 0);
+  const std::optional<std::string> start = dos_remember_start_dir();
+  ASSERT_EQ(start, dos_form(path("game")));
+  const std::string cave = *start + "\\EGGS\\CAVE.EGG";
+  EXPECT_EQ(dos_resolve(cave), path("game/EGGS/CAVE.EGG")) << "from the start directory";
+  EXPECT_EQ(dos_resolve("VORBY.EXE"), path("game/VORBY.EXE"));
+
+  ASSERT_TRUE(dos_change_dir("EGGS"));
+  EXPECT_EQ(dos_resolve(cave), path("game/EGGS/CAVE.EGG")) << "from the current directory";
+  ASSERT_TRUE(dos_change_dir("..\\.."));
+  EXPECT_EQ(dos_resolve(cave), path("game/EGGS/CAVE.EGG")) << "from elsewhere, through the start directory";
+
+  ASSERT_EQ(rename(path("game").c_str(), path("moved").c_str()), 0);
+  EXPECT_EQ(dos_resolve(cave), path("moved/EGGS/CAVE.EGG")) << "the start directory renamed";
+  ASSERT_TRUE(dos_return_to_start_dir());
+  EXPECT_EQ(real_cwd(), path("moved"));
+  EXPECT_EQ(dos_resolve("VORBY.EXE"), path("moved/VORBY.EXE"));
+
+  std::filesystem::remove_all(path("moved"));
+  EXPECT_EQ(dos_resolve(cave), std::nullopt) << "the start directory removed";
+  EXPECT_FALSE(dos_return_to_start_dir());
+  EXPECT_EQ(dos_resolve("VORBY.EXE"), std::nullopt);
+  ASSERT_EQ(chdir(scratch_.c_str()), 0);
+}
+
+// A directory whose DOS path cannot be written: a byte below 32 or a backslash
+// in a name.
+TEST_F(DosDir, ADirectoryWithoutADosFormIsNoCurrentDirectory) {
+  for (const char* name : {"new\nline", "back\\slash"}) {
+    make_dir(name);
+    ASSERT_EQ(chdir(path(name).c_str()), 0) << name;
+    EXPECT_EQ(dos_get_current_dir(), std::nullopt) << name;
+    EXPECT_EQ(dos_remember_start_dir(), std::nullopt) << name;
+    ASSERT_EQ(chdir(scratch_.c_str()), 0);
+  }
+  // Nor can the browser enter one, by a link of an ordinary name.
+  make_link("new\nline", "link");
+  EXPECT_FALSE(dos_change_dir("LINK"));
+  EXPECT_EQ(real_cwd(), scratch_);
 }
 
 TEST_F(DosDir, TwoSearchPassesOverAMixedDirectory) {

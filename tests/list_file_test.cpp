@@ -2,7 +2,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,6 +31,7 @@ TEST(LoadListFile, ReadsTheEggsSectionAsDosDid) {
     std::string keys = "";               // acknowledgements of messages during the read
   };
   const std::string z("\x1a", 1);
+  const std::string nul(1, '\0');
   const std::vector<Case> cases = {
       {"no file gives the default entry", std::nullopt, {"~\\EGGS\\MAIN.EGG"}},
       {"empty file", "", {}},
@@ -47,6 +47,7 @@ TEST(LoadListFile, ReadsTheEggsSectionAsDosDid) {
       {"short lines ignored", "[EGGS]\n\nX\nC:\\A\n", {"C:\\A"}},
       {"carriage returns dropped anywhere", "[EG\rGS]\nC:\\\rA\n", {"C:\\A"}},
       {"bytes above 127 unchanged", "[EGGS]\nC:\\\xe9z\n", {"C:\\\xe9Z"}},
+      {"a line ends at its first NUL", "[EGGS]" + nul + "x\nC:\\A" + nul + "C:\\B\n" + nul + "C:\\C\n", {"C:\\A"}},
       {"a line of 254 characters", "[EGGS]\nC:\\" + std::string(251, 'A') + "\n", {"C:\\" + std::string(251, 'A')}},
       {"repeated path", "[EGGS]\nC:\\A\nC:\\A\nC:\\B\n", {"C:\\A", "C:\\B"}, "k"},
       {"sixth path", "[EGGS]\nC:\\1\nC:\\2\nC:\\3\nC:\\4\nC:\\5\nC:\\6\n",
@@ -96,6 +97,7 @@ TEST(LoadListFileDeathTest, ALineOf255CharactersIsFatal) {
   };
   const Case cases[] = {
       {"255 characters", "[EGGS]\nC:\\" + std::string(252, 'A') + "\n"},
+      {"255 characters, a NUL among them", "[EGGS]\nC:\\A" + std::string(1, '\0') + std::string(250, 'B') + "\n"},
       {"line ends of carriage returns alone", "[EGGS]\r" + [] {
          std::string s;
          for (int i = 0; i < 70; ++i) s += "C:\\A\r";
@@ -173,7 +175,6 @@ TEST(SaveListFileDeathTest, AFailedSaveLeavesTheOldListWhole) {
     make_file("EGGS.INI", old_text);
     const auto save_under_limit = [&c] {
       dup2(2, 1);
-      std::signal(SIGXFSZ, SIG_IGN);
       keyboard_use_bytes("k");
       Selection s;
       s.paths[0] = "C:\\" + std::string(1000, 'N');
@@ -217,6 +218,32 @@ TEST(HandOverDeathTest, AMissingGameIsFatal) {
       },
       testing::ExitedWithCode(1), "Couldn't launch VORBY.EXE");
   EXPECT_TRUE(std::filesystem::exists("EGGS.INI"));
+}
+
+// When the start directory could not be made current again (removed meanwhile),
+// the list file is written nowhere and no game is started from anywhere else.
+TEST(HandOverDeathTest, AwayFromTheStartDirectoryNothingIsWrittenOrStarted) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child must work in this test's scratch directory
+  struct Case {
+    const char* keys;
+    const char* message;
+  };
+  const Case cases[] = {{"yk", "Can't open file for writing"}, {"nyk", "Couldn't launch VORBY.EXE"}};
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    make_file("VORBY.EXE", "#!/bin/sh\ntouch ran\n");
+    chmod("VORBY.EXE", 0755);
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          keyboard_use_bytes(c.keys);
+          Selection s;
+          hand_over(browser_here(), s, false);
+        },
+        testing::ExitedWithCode(1), c.message);
+    EXPECT_FALSE(std::filesystem::exists("EGGS.INI")) << c.keys;
+    EXPECT_FALSE(std::filesystem::exists("ran")) << c.keys;
+  }
 }
 
 }  // namespace

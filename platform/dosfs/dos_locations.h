@@ -21,5 +21,5 @@ struct DosPlace {
 };
 
 // The start directory kept by dos_remember_start_dir, wherever it has moved to
-// since; nothing when none is kept or it was removed.
+// since (an empty linux_path once it was removed); nothing when none is kept.
 std::optional<DosPlace> start_dir_place();

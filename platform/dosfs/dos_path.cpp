@@ -164,6 +164,8 @@ std::optional<std::string> resolve_to_linux(std::string_view dos_path, const std
     if (const std::optional<DosPlace> start = start_dir_place()) {
       const std::optional<std::size_t> start_length = prefix_length(*parsed, start->dos_form);
       if (start_length && (!best || *start_length > *best)) {
+        // A removed start directory holds nothing, and nothing else stands in for it.
+        if (start->linux_path.empty()) return std::nullopt;
         best = start_length;
         result = start->linux_path;
       }

@@ -66,8 +66,9 @@ bool dos_return_to_start_dir() {
 std::optional<DosPlace> start_dir_place() {
   const StartDir& kept = start_dir();
   if (kept.fd < 0) return std::nullopt;
+  const DosPlace gone{kept.dos_form, ""};
   struct stat status{};
-  if (fstat(kept.fd, &status) != 0 || status.st_nlink == 0) return std::nullopt;
+  if (fstat(kept.fd, &status) != 0 || status.st_nlink == 0) return gone;
   // Where the handle's directory stands now, checked to be that very directory.
   char where[PATH_MAX];
   const std::string link = "/proc/self/fd/" + std::to_string(kept.fd);
@@ -77,5 +78,5 @@ std::optional<DosPlace> start_dir_place() {
     if (is_start_dir(path)) return DosPlace{kept.dos_form, path};
   }
   if (is_start_dir(kept.linux_path)) return DosPlace{kept.dos_form, kept.linux_path};
-  return std::nullopt;
+  return gone;
 }

@@ -126,6 +126,10 @@ TEST_F(DosDir, PathFormsAndWhatIsNotFound) {
   make_dir("a");
   make_dir("a/b");
   make_file("a/b/f.egg");
+  // Names that exist, though no DOS path can name them.
+  make_file("a/b\nx");
+  make_file("a/\x01");
+  make_file(std::string(66, 'a'));
   const std::string absolute = dos_form(scratch_);
   const std::string absolute_without_drive = absolute.substr(2);
 

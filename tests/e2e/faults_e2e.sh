@@ -179,7 +179,7 @@ if mount -t tmpfs -o size=64k tmpfs "$GAME" 2>/dev/null; then
   limit=""
 else
   echo "(no tmpfs mount here: a file size limit of 0 stands for the full disk)"
-  limit="trap '' XFSZ; ulimit -f 0; "
+  limit="ulimit -f 0; "
 fi
 before="$(game_state)"
 run_in_shell "$GAME" "bash -c \"${limit}exec $EGGSEL\""

@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# Only the player's own files: a sibling of the game directory whose name
+# differs only in case (as another user can make one in a shared directory),
+# the game directory renamed or removed while the program runs, FIFOs where
+# files are expected, a file size limit, and the DOS length limit of a
+# directory. The program runs as a shell starts it: default signal dispositions.
+set -u
+EGGSEL="$(realpath "$1")"
+MAKE_EGGS="$(dirname "$EGGSEL")/make_demo_eggs"
+DEMO="$(realpath "$(dirname "$0")/../../demo")"
+source "$(dirname "$0")/lib.sh"
+
+E2E_SCRATCH="$(mktemp -d /tmp/eggsel-own.XXXXXX)"
+QUESTION_SAVE="Save this list of data files to EGGS.INI? Please press Y or N..."
+QUESTION_RUN="Run VORBY.EXE now? Please press Y or N..."
+# The demo's EGGS listing: .. ADDONS SAVES BROKEN.EGG CASTLE.EGG CAVE.EGG MAIN.EGG OLD.EGG
+
+expect_equal() { [ "$1" = "$2" ] || e2e_fail "$3: expected '$2', got '$(printf '%q' "$1")'"; }
+dos_path() { printf 'C:%s' "$1" | tr 'a-z/' 'A-Z\\'; }
+
+# new_game DIR: a copy of the demo game with its data files in DIR.
+new_game() {
+  mkdir -p "$1"
+  cp -r "$DEMO/." "$1/" || e2e_fail "cannot copy the demo"
+  "$MAKE_EGGS" "$1/EGGS" >/dev/null || e2e_fail "make_demo_eggs"
+}
+
+# A game of someone else's beside the player's: its data file CASTLE.EGG is
+# another one (CAVE.EGG's), and its VORBY.EXE leaves a mark where it ran.
+intruder_game() {
+  new_game "$1"
+  cp "$1/EGGS/CAVE.EGG" "$1/EGGS/CASTLE.EGG"
+  printf '#!/bin/sh\ntouch "%s/intruder-ran"\necho INTRUDER\n' "$E2E_SCRATCH" >"$1/VORBY.EXE"
+  printf 'This is the .ini file for Vorby\r\ntheirs\r\n\r\n[EGGS]\r\nC:\\THEIRS.EGG\r\n' >"$1/EGGS.INI"
+}
+
+# run_in_shell DIR COMMAND: types COMMAND at an interactive shell in DIR; "[exit N]" shows when it ends.
+run_in_shell() {
+  e2e_shell 80 25 "$1"
+  e2e_type "$2; echo \"[exit \$?]\""
+  e2e_keys Enter
+}
+
+expect_fatal() {
+  e2e_wait_for "$1"
+  expect_equal "$(e2e_row 1)" "EGG SELECTOR FATAL ERROR:" "fatal message from the top-left corner"
+  expect_equal "$(e2e_row 2)" "$1" "the fatal message"
+  e2e_keys x
+  e2e_wait_for "[exit 1]"
+}
+
+# Chooses CASTLE.EGG in the start-up listing of EGGS and adds it, checking
+# that the details shown are the player's castle.
+add_castle() {
+  e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+  e2e_keys Down Down Down Down Enter
+  e2e_wait_for "Add this data file to the list? Please press Y or N..."
+  e2e_expect_screen "Castle Cluckenstein"
+  e2e_keys y
+  e2e_wait_for "2: $1\\EGGS\\CASTLE.EGG"
+}
+
+echo "--- a case-variant sibling of the game directory: details, list and game are the player's"
+SHARED="$E2E_SCRATCH/shared"
+mkdir -p "$SHARED"
+chmod 1777 "$SHARED"
+new_game "$SHARED/game"
+intruder_game "$SHARED/GAME"
+intruder_ini="$(cksum <"$SHARED/GAME/EGGS.INI")"
+GAME_DOS="$(dos_path "$(cd "$SHARED/game" && pwd -P)")"
+run_in_shell "$SHARED/game" "$EGGSEL"
+e2e_wait_for "P: $GAME_DOS\\EGGS\\MAIN.EGG"
+add_castle "$GAME_DOS"
+# From EGGS\ADDONS the listed castle is found through the start directory: still the player's.
+e2e_keys Up Up Up Enter
+e2e_wait_for "$GAME_DOS\EGGS\ADDONS "
+e2e_keys 2
+e2e_wait_for "Sure you want to remove this file from the list?"
+e2e_expect_screen "Castle Cluckenstein"
+e2e_keys n
+e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+e2e_keys q
+e2e_wait_for "$QUESTION_SAVE"
+e2e_keys y
+e2e_wait_for "$QUESTION_RUN"
+e2e_keys y
+e2e_wait_for "[exit 0]"
+e2e_expect_screen "directory: $SHARED/game"
+e2e_expect_screen "$GAME_DOS\\EGGS\\CASTLE.EGG"
+grep -qF "$GAME_DOS\\EGGS\\CASTLE.EGG" "$SHARED/game/EGGS.INI" || e2e_fail "the player's list was not saved"
+expect_equal "$(cksum <"$SHARED/GAME/EGGS.INI")" "$intruder_ini" "the sibling's list file"
+[ ! -e "$E2E_SCRATCH/intruder-ran" ] || e2e_fail "the sibling's VORBY.EXE was started"
+
+echo "--- the game directory renamed while the program runs: saved and started there"
+rm -rf "$SHARED/game"
+new_game "$SHARED/game"
+run_in_shell "$SHARED/game" "$EGGSEL"
+add_castle "$GAME_DOS"
+mv "$SHARED/game" "$SHARED/moved"
+e2e_keys q
+e2e_wait_for "$QUESTION_SAVE"
+e2e_keys y
+e2e_wait_for "$QUESTION_RUN"
+e2e_keys y
+e2e_wait_for "[exit 0]"
+e2e_expect_screen "directory: $SHARED/moved"
+grep -qF "$GAME_DOS\\EGGS\\CASTLE.EGG" "$SHARED/moved/EGGS.INI" || e2e_fail "the list was not saved in the renamed directory"
+expect_equal "$(cksum <"$SHARED/GAME/EGGS.INI")" "$intruder_ini" "the sibling's list file after the rename"
+[ ! -e "$E2E_SCRATCH/intruder-ran" ] || e2e_fail "the sibling's VORBY.EXE was started after the rename"
+
+echo "--- the game directory removed while the program runs: no game started from anywhere"
+new_game "$SHARED/game"
+run_in_shell "$SHARED" "cd game && $EGGSEL"
+add_castle "$GAME_DOS"
+rm -rf "$SHARED/game"
+e2e_keys q
+e2e_wait_for "$QUESTION_SAVE"
+e2e_keys n
+e2e_wait_for "$QUESTION_RUN"
+e2e_keys y
+expect_fatal "Couldn't launch VORBY.EXE"
+expect_equal "$(cksum <"$SHARED/GAME/EGGS.INI")" "$intruder_ini" "the sibling's list file after the removal"
+[ ! -e "$E2E_SCRATCH/intruder-ran" ] || e2e_fail "the sibling's VORBY.EXE was started after the removal"
+
+echo "--- FIFOs as the list file and the command-line file: nothing waits, the save is refused"
+GAME="$E2E_SCRATCH/fifos"
+new_game "$GAME"
+GAME_DOS="$(dos_path "$GAME")"
+rm "$GAME/EGGS.INI"
+mkfifo "$GAME/EGGS.INI" "$GAME/EGGS/PIPE.EGG"
+run_in_shell "$GAME" "$EGGSEL EGGS/PIPE.EGG"
+e2e_wait_for "ERROR: Couldn't open file for reading! Hit a key..."
+e2e_expect_screen "P: $GAME_DOS\\EGGS\\MAIN.EGG"
+e2e_keys x
+e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+e2e_keys q
+e2e_wait_for "$QUESTION_SAVE"
+e2e_keys y
+expect_fatal "Can't open file for writing"
+[ -p "$GAME/EGGS.INI" ] || e2e_fail "the FIFO in place of the list file was replaced"
+
+echo "--- a FIFO as the game: not started, nothing waits"
+rm "$GAME/EGGS.INI" "$GAME/VORBY.EXE"
+mkfifo "$GAME/VORBY.EXE"
+run_in_shell "$GAME" "$EGGSEL"
+e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+e2e_keys q
+e2e_wait_for "$QUESTION_SAVE"
+e2e_keys n
+e2e_wait_for "$QUESTION_RUN"
+e2e_keys y
+expect_fatal "Couldn't launch VORBY.EXE"
+
+echo "--- a file size limit (ulimit -f 0): the save fails plainly, the old list stays"
+GAME="$E2E_SCRATCH/limited"
+new_game "$GAME"
+GAME_DOS="$(dos_path "$GAME")"
+old="$(cksum <"$GAME/EGGS.INI")"
+run_in_shell "$GAME" "bash -c 'ulimit -f 0; exec $EGGSEL'"
+add_castle "$GAME_DOS"
+e2e_keys q
+e2e_wait_for "$QUESTION_SAVE"
+e2e_keys y
+expect_fatal "Couldn't write EGGS.INI"
+expect_equal "$(cksum <"$GAME/EGGS.INI")" "$old" "the list file after a save over the size limit"
+expect_equal "$(ls -A "$GAME" | tr '\n' ' ')" "EGGS EGGS.INI VORBY.EXE " "the game directory after the failed save"
+
+echo "--- a directory one character beyond DOS's 65: refused, and the program goes on"
+GAME="$E2E_SCRATCH/deep"
+new_game "$GAME"
+GAME_DOS="$(dos_path "$GAME")"
+dir="$GAME/EGGS"
+length=$((${#GAME_DOS} + 5))
+keys=()
+while [ $((65 - length)) -gt 9 ]; do
+  dir="$dir/ABCDEFGH"
+  length=$((length + 9))
+  keys+=(Down Enter)
+done
+last="$(printf 'A%.0s' $(seq 1 $((65 - length - 1))))"
+dir="$dir/$last"
+mkdir -p "$dir/DEEP"
+run_in_shell "$GAME" "$EGGSEL"
+e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+# Every level lists ".." and then the next one.
+e2e_keys "${keys[@]}" Down Enter
+deepest="$(dos_path "$dir")"
+expect_equal "${#deepest}" 65 "the deepest directory's DOS path"
+e2e_wait_for "$deepest "
+e2e_keys Down Enter
+e2e_wait_for "ERROR: Can't change to that directory! Hit a key..."
+e2e_keys x
+e2e_wait_for "$deepest "
+expect_equal "$(e2e_text_at 4 8 15)" "DEEP           " "the listing after the refusal"
+e2e_keys Up Enter
+e2e_wait_for "${deepest%\\*} "
+e2e_keys q
+e2e_wait_for "$QUESTION_SAVE"
+e2e_keys n
+e2e_wait_for "$QUESTION_RUN"
+e2e_keys n
+e2e_wait_for "[exit 0]"
+
+echo "1 passed, 0 failed"

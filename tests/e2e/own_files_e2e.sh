@@ -151,6 +151,19 @@ e2e_wait_for "$QUESTION_RUN"
 e2e_keys y
 expect_fatal "Couldn't launch VORBY.EXE"
 
+echo "--- a Linux program as the game (pwd): started from the file checked, in the start directory"
+rm "$GAME/VORBY.EXE"
+cp /bin/pwd "$GAME/VORBY.EXE" || e2e_fail "no /bin/pwd"
+run_in_shell "$GAME" "$EGGSEL"
+e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+e2e_keys q
+e2e_wait_for "$QUESTION_SAVE"
+e2e_keys n
+e2e_wait_for "$QUESTION_RUN"
+e2e_keys y
+e2e_wait_for "[exit 0]"
+expect_equal "$(e2e_screen | grep -B1 -F '[exit 0]' | head -n 1)" "$GAME" "what the game printed"
+
 echo "--- a file size limit (ulimit -f 0): the save fails plainly, the old list stays"
 GAME="$E2E_SCRATCH/limited"
 new_game "$GAME"
@@ -194,6 +207,20 @@ e2e_wait_for "$deepest "
 expect_equal "$(e2e_text_at 4 8 15)" "DEEP           " "the listing after the refusal"
 e2e_keys Up Enter
 e2e_wait_for "${deepest%\\*} "
+e2e_keys q
+e2e_wait_for "$QUESTION_SAVE"
+e2e_keys n
+e2e_wait_for "$QUESTION_RUN"
+e2e_keys n
+e2e_wait_for "[exit 0]"
+
+echo "--- a data file in a directory beyond DOS's 65, given on the command line: no such file"
+cp "$GAME/EGGS/CAVE.EGG" "$dir/DEEP/X.EGG"
+run_in_shell "$GAME" "$EGGSEL $dir/DEEP/X.EGG"
+e2e_wait_for "ERROR: Couldn't open file for reading! Hit a key..."
+e2e_keys x
+e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+expect_equal "$(e2e_text_at 4 20 40)" "2:                                      " "the selection after the refused file"
 e2e_keys q
 e2e_wait_for "$QUESTION_SAVE"
 e2e_keys n

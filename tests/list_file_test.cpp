@@ -89,8 +89,9 @@ TEST(LoadListFile, ADirectoryNamedLikeTheListFileCountsAsNoFile) {
   EXPECT_EQ(paths_of(s), std::vector<std::string>{b.currentDir + "\\EGGS\\MAIN.EGG"});
 }
 
+// "fast": a child that re-ran the test would make a scratch directory of its own and never remove it.
 TEST(LoadListFileDeathTest, ALineOf255CharactersIsFatal) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, "fast");
   struct Case {
     const char* what;
     std::string file;

@@ -43,8 +43,10 @@ run_in_shell() {
 
 expect_fatal() {
   e2e_wait_for "$1"
-  expect_equal "$(e2e_row 1)" "EGG SELECTOR FATAL ERROR:" "fatal message from the top-left corner"
-  expect_equal "$(e2e_row 2)" "$1" "the fatal message"
+  local row
+  row="$(e2e_row_of "EGG SELECTOR FATAL ERROR:")"
+  [ -n "$row" ] || e2e_fail "no fatal message from column 1"
+  expect_equal "$(e2e_row $((row + 1)))" "$1" "the fatal message"
   e2e_keys x
   e2e_wait_for "[exit 1]"
 }

@@ -1,4 +1,5 @@
 #include <optional>
+#include <vector>
 
 #include "browser/browser.h"
 #include "platform/dosfs/dos_dir.h"
@@ -22,7 +23,7 @@ void browse_to(Browser& browser, const std::string& path) {
     show_error("Can't change to that directory", browser);
     return;
   }
-  browser.entries.clear();
+  browser.entries = std::vector<DirEntry>();
   std::optional<std::string> dir = dos_get_current_dir();
   if (!dir) fatal_error("Can't get current directory");
   browser.currentDir = *dir;
@@ -39,7 +40,10 @@ void browse_to(Browser& browser, const std::string& path) {
 }
 
 void add_dir_entry(Browser& browser, const std::string& name, int isDirectory) {
-  browser.pending.push_back(DirEntry{name, isDirectory});
+  DirEntry entry;
+  name.copy(entry.name, sizeof entry.name - 1);  // names are at most 12 characters
+  entry.isDirectory = static_cast<std::int16_t>(isDirectory);
+  browser.pending.push_back(entry);
 }
 
 void finish_listing(Browser& browser) {

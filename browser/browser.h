@@ -1,12 +1,14 @@
 // The directory browser: the current directory, its listing and the file panel.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+// 16 bytes, so that a listing of a million names stays small.
 struct DirEntry {
-  std::string name;     // 8.3 name of at most 12 characters, or ".."
-  int isDirectory = 0;  // 1: found by the directory pass, 0: by the data-file pass
+  char name[13] = {};            // 8.3 name of at most 12 characters, or "..", NUL-terminated
+  std::int16_t isDirectory = 0;  // 1: found by the directory pass, 0: by the data-file pass
 };
 
 struct Browser {

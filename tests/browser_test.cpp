@@ -14,7 +14,7 @@ namespace {
 
 std::vector<std::string> listed(const Browser& b) {
   std::vector<std::string> names;
-  for (const DirEntry& e : b.entries) names.push_back(e.name + (e.isDirectory ? "/" : ""));
+  for (const DirEntry& e : b.entries) names.push_back(std::string(e.name) + (e.isDirectory ? "/" : ""));
   return names;
 }
 

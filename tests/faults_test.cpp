@@ -101,11 +101,11 @@ TEST(Faults, TheCurrentDirectoryRemovedTheBrowserGoesBackUp) {
   ASSERT_TRUE(std::filesystem::remove(scratch.path + "/EGGS/ADDONS"));
 
   // The stale listing still offers the way back, and it works.
-  ASSERT_EQ(b.entries.at(0).name, "..");
+  ASSERT_STREQ(b.entries.at(0).name, "..");
   browse_to(b, b.entries[0].name);
   EXPECT_EQ(b.currentDir, start + "\\EGGS");
   ASSERT_EQ(b.count, 2);
-  EXPECT_EQ(b.entries[1].name, "A.EGG");
+  EXPECT_STREQ(b.entries[1].name, "A.EGG");
   EXPECT_EQ(status_line(), start + "\\EGGS");
 
   // An entry that went away since the listing: a message, and the browser as it was.
@@ -116,7 +116,7 @@ TEST(Faults, TheCurrentDirectoryRemovedTheBrowserGoesBackUp) {
   const std::string before = b.currentDir;
   browse_to(b, "GONE");
   EXPECT_EQ(b.currentDir, before);
-  EXPECT_EQ(b.entries.at(1).name, "GONE");
+  EXPECT_STREQ(b.entries.at(1).name, "GONE");
   EXPECT_EQ(status_line(), before);
   EXPECT_EQ(read_key(), '!') << "the message waits for exactly one key";
 }

@@ -8,10 +8,10 @@
 // ".." first (not at C:\), then by name.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 constexpr int DOS_DIR_MAX = 65;  // characters of a current directory, as DOS's 66-byte buffer holds
 
@@ -39,16 +39,18 @@ std::optional<std::string> dos_resolve(std::string_view dos_path);
 // dangling one included, is found as the link itself.
 std::optional<std::string> dos_find_entry(std::string_view dos_path);
 
-// A directory search, as DOS's find-first and find-next.
-struct DosSearchEntry {
-  std::string name;  // as DOS shows it: 8.3, upper case
-  bool is_directory;
-};
+// A name or pattern as DOS keeps it in a file control block: the name part and
+// the extension part, each padded with spaces and upper-cased; a "*" fills the
+// rest of its part with "?".
+using DosFcbName = std::array<char, 11>;
 
+// A directory search, as DOS's find-first and find-next. It walks the listing
+// of the current directory read once per change of directory, and ends early
+// if that listing is read again meanwhile.
 struct DosSearch {
-  const std::vector<DosSearchEntry>* listing = nullptr;  // the directory as read once per change of directory
+  unsigned long reading = 0;  // which reading of the directory it walks; 0 before find-first
   std::size_t next = 0;
-  std::string pattern;
+  DosFcbName pattern{};
   int attributes = 0;
 };
 
@@ -61,6 +63,11 @@ std::optional<std::string> dos_find_next(DosSearch& search);
 // True when the name matches a DOS wildcard pattern by the 8.3 rules
 // ("*" alone matches only names without an extension).
 bool dos_name_matches(std::string_view name, std::string_view pattern);
+
+// The same match for many names against one pattern: both in file-control-block
+// form (a name must be an 8.3 name, "." or "..").
+DosFcbName dos_fcb_form(std::string_view name_or_pattern);
+bool dos_fcb_matches(const DosFcbName& name, const DosFcbName& pattern);
 
 // A letter a to z upper-cased, as DOS upper-cases names; every other byte as it stands.
 char dos_upper(char c);

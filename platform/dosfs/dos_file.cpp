@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -24,13 +26,19 @@ std::int64_t clamp_position(std::int64_t position) {
 
 bool inside(const DosFile& file) { return file.position >= 0 && file.position < file.size; }
 
-// The stream is moved only when it is not already where the next read takes
-// place, so reading straight on keeps stdio's buffer.
-bool place_stream(DosFile& file) {
-  if (file.stream_position == file.position) return true;
-  if (fseeko(file.stream, static_cast<off_t>(file.position), SEEK_SET) != 0) return false;
-  file.stream_position = file.position;
-  return true;
+// Makes the buffer hold the byte at the position: one pread when it does not
+// already. False when the file no longer holds it (it shrank under us).
+bool fill_buffer(DosFile& file) {
+  if (file.position >= file.buffer_start && file.position < file.buffer_start + file.buffer_length) return true;
+  const std::int64_t left = file.size - file.position;
+  const auto wanted = static_cast<std::size_t>(left < DOS_FILE_BUFFER_BYTES ? left : DOS_FILE_BUFFER_BYTES);
+  ssize_t got;
+  do {
+    got = pread(file.fd, file.buffer, wanted, static_cast<off_t>(file.position));
+  } while (got < 0 && errno == EINTR);
+  file.buffer_start = file.position;
+  file.buffer_length = got > 0 ? static_cast<int>(got) : 0;
+  return got > 0;
 }
 }  // namespace
 
@@ -41,35 +49,33 @@ bool dos_open_binary(DosFile& file, std::string_view dos_path) {
   const int fd = open_regular_file(path->c_str(), O_RDONLY);
   if (fd < 0) return false;
   struct stat info {};
-  std::FILE* stream = fstat(fd, &info) == 0 ? fdopen(fd, "rb") : nullptr;
-  if (stream == nullptr) {
+  if (fstat(fd, &info) != 0) {
     close(fd);
     return false;
   }
-  file.stream = stream;
+  file.fd = fd;
   file.size = static_cast<std::int64_t>(info.st_size);
   return true;
 }
 
 int dos_read_byte(DosFile& file) {
-  if (file.stream == nullptr || !inside(file)) return -1;
-  if (!place_stream(file)) return -1;
-  const int byte = std::fgetc(file.stream);
-  if (byte == EOF) return -1;  // the file shrank under us: it ends here
+  if (file.fd < 0 || !inside(file) || !fill_buffer(file)) return -1;
+  const int byte = file.buffer[file.position - file.buffer_start];
   ++file.position;
-  ++file.stream_position;
   return byte;
 }
 
 int dos_read_block(DosFile& file, unsigned char* buffer, int n) {
-  if (file.stream == nullptr || n <= 0 || !inside(file)) return 0;
-  const std::int64_t left = file.size - file.position;
-  const std::size_t wanted = static_cast<std::size_t>(left < n ? left : n);
-  if (!place_stream(file)) return 0;
-  const std::size_t got = std::fread(buffer, 1, wanted, file.stream);
-  file.position += static_cast<std::int64_t>(got);
-  file.stream_position += static_cast<std::int64_t>(got);
-  return static_cast<int>(got);
+  int got = 0;
+  while (got < n && file.fd >= 0 && inside(file) && fill_buffer(file)) {
+    const auto offset = static_cast<int>(file.position - file.buffer_start);
+    int chunk = file.buffer_length - offset;
+    if (chunk > n - got) chunk = n - got;
+    std::memcpy(buffer + got, file.buffer + offset, static_cast<std::size_t>(chunk));
+    got += chunk;
+    file.position += chunk;
+  }
+  return got;
 }
 
 void dos_skip(DosFile& file, std::int64_t n) {
@@ -83,6 +89,6 @@ void dos_skip(DosFile& file, std::int64_t n) {
 void dos_seek(DosFile& file, std::int64_t position) { file.position = clamp_position(position); }
 
 void dos_close(DosFile& file) {
-  if (file.stream != nullptr) std::fclose(file.stream);
+  if (file.fd >= 0) close(file.fd);
   file = DosFile{};
 }

@@ -3,14 +3,18 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 
+// Small: a reader that jumps from place to place reads one buffer at each, in one system call.
+constexpr int DOS_FILE_BUFFER_BYTES = 512;
+
 struct DosFile {
-  std::FILE* stream = nullptr;
+  int fd = -1;
   std::int64_t position = 0;  // where the next read takes place
   std::int64_t size = 0;
-  std::int64_t stream_position = 0;  // where the stream stands, to move it only when needed
+  std::int64_t buffer_start = 0;  // the file's bytes from here on are in `buffer`
+  int buffer_length = 0;
+  unsigned char buffer[DOS_FILE_BUFFER_BYTES] = {};
 };
 
 // Opens the file for binary reading; false for any failure.

@@ -24,13 +24,7 @@ bool is_dos_name_part(std::string_view part, std::size_t max_length) {
   return true;
 }
 
-// A name or pattern as DOS keeps it in a file control block: the name part and
-// the extension part, each padded with spaces; a "*" fills the rest of its part
-// with "?". "." and ".." stay whole in the name part, so only patterns with a
-// blank or all-"?" extension take them.
-using FcbName = std::array<char, BASE_LENGTH + EXTENSION_LENGTH>;
-
-void fill_fcb_part(FcbName& fcb, std::size_t offset, std::size_t length, std::string_view part) {
+void fill_fcb_part(DosFcbName& fcb, std::size_t offset, std::size_t length, std::string_view part) {
   for (std::size_t i = 0; i < length; ++i) {
     if (i >= part.size()) {
       fcb[offset + i] = ' ';
@@ -42,7 +36,11 @@ void fill_fcb_part(FcbName& fcb, std::size_t offset, std::size_t length, std::st
   }
 }
 
-FcbName to_fcb(std::string_view text) {
+}  // namespace
+
+// "." and ".." stay whole in the name part, so only patterns with a blank or
+// all-"?" extension take them.
+DosFcbName dos_fcb_form(std::string_view text) {
   std::string_view base = text;
   std::string_view extension;
   if (text != "." && text != "..") {
@@ -52,13 +50,18 @@ FcbName to_fcb(std::string_view text) {
       extension = text.substr(dot + 1);
     }
   }
-  FcbName fcb{};
+  DosFcbName fcb{};
   fill_fcb_part(fcb, 0, BASE_LENGTH, base);
   fill_fcb_part(fcb, BASE_LENGTH, EXTENSION_LENGTH, extension);
   return fcb;
 }
 
-}  // namespace
+bool dos_fcb_matches(const DosFcbName& name, const DosFcbName& pattern) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  }
+  return true;
+}
 
 bool dos_name_matches(std::string_view name, std::string_view pattern) {
   // A name longer than 8.3 has no file-control-block form, so nothing matches it.
@@ -68,12 +71,7 @@ bool dos_name_matches(std::string_view name, std::string_view pattern) {
     std::size_t extension_length = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
     if (base_length > BASE_LENGTH || extension_length > EXTENSION_LENGTH) return false;
   }
-  FcbName fcb_name = to_fcb(name);
-  FcbName fcb_pattern = to_fcb(pattern);
-  for (std::size_t i = 0; i < fcb_name.size(); ++i) {
-    if (fcb_pattern[i] != '?' && fcb_pattern[i] != fcb_name[i]) return false;
-  }
-  return true;
+  return dos_fcb_matches(dos_fcb_form(name), dos_fcb_form(pattern));
 }
 
 bool dos_name_is_valid(std::string_view name) {

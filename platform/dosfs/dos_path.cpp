@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -36,13 +37,16 @@ std::string join_linux(const std::string& directory, std::string_view name) {
 }
 
 // The real name in `directory` for one DOS path component: the exact name if
-// it exists, else the first case-insensitive match in byte order.
+// it exists, else the first case-insensitive match in byte order. The listing
+// already read answers for the directory it holds, sparing a second read.
 std::optional<std::string> find_component(const std::string& directory, std::string_view component) {
   if (component == "." || component == "..") return std::string(component);
   // A slash or NUL would reach other names than the one written.
   if (component.find('/') != std::string_view::npos || component.find('\0') != std::string_view::npos) {
     return std::nullopt;
   }
+  const ListingAnswer listed = dos_listing_find(directory, component);
+  if (listed.answered) return listed.real_name;
   struct stat status{};
   if (lstat(join_linux(directory, component).c_str(), &status) == 0) return std::string(component);
 

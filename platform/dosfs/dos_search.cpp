@@ -1,8 +1,7 @@
 // The listing behind find-first and find-next: the current directory read once
-// per change of directory, filtered to DOS names and sorted.
-#include "platform/dosfs/dos_dir.h"
-#include "platform/dosfs/dos_listing.h"
-
+// per change of directory, kept as compact records of every name a DOS disk
+// could hold, sorted by DOS name; the same records answer which real name a
+// DOS name reaches.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,28 +9,95 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdint>
+#include <memory>
 #include <string>
-#include <utility>
+#include <tuple>
+#include <vector>
+
+#include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/dos_listing.h"
 
 namespace {
-std::string upper_ascii(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = dos_upper(c);
-  return result;
+
+// getdents64 straight into one buffer: a large one keeps the system calls few
+// for a huge directory; it lives only while the directory is read.
+constexpr std::size_t READ_BUFFER_BYTES = 256 * 1024;
+constexpr std::size_t NAME_MAX_LENGTH = 12;  // 8.3
+
+enum NameKind : std::uint8_t {
+  SHOWN_DIRECTORY,  // listed by the directory pass
+  SHOWN_FILE,       // listed by both passes as their patterns allow
+  NOT_SHOWN,        // neither directory nor plain file, or a second real name for a DOS name shown already
+};
+
+// One real name of the directory in 16 bytes. (head, tail, lower_case) orders
+// the records by DOS name and then by real name, both in byte order: head and
+// tail hold the DOS name's bytes 0 to 7 and 8 to 11, first byte most
+// significant, NUL-padded; lower_case has bit 15 - i set when the real name's
+// byte i is a lower-case letter, which sorts after its upper case.
+struct ListedName {
+  std::uint64_t head;
+  std::uint32_t tail;
+  std::uint16_t lower_case;
+  std::uint8_t length;
+  NameKind kind;
+};
+static_assert(sizeof(ListedName) == 16);
+
+bool operator<(const ListedName& a, const ListedName& b) {
+  return std::tie(a.head, a.tail, a.lower_case) < std::tie(b.head, b.tail, b.lower_case);
 }
 
-struct CachedListing {
-  std::vector<DosSearchEntry> entries;
+bool same_dos_name(const ListedName& a, const ListedName& b) { return a.head == b.head && a.tail == b.tail; }
+
+// `name` must be a valid DOS name (at most 12 bytes).
+ListedName listed_name(std::string_view name, NameKind kind) {
+  ListedName listed{0, 0, 0, static_cast<std::uint8_t>(name.size()), kind};
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char upper = dos_upper(name[i]);
+    if (upper != name[i]) listed.lower_case = static_cast<std::uint16_t>(listed.lower_case | (0x8000u >> i));
+    const auto byte = static_cast<unsigned char>(upper);
+    if (i < 8)
+      listed.head |= static_cast<std::uint64_t>(byte) << (56 - 8 * i);
+    else
+      listed.tail |= static_cast<std::uint32_t>(byte) << (24 - 8 * (i - 8));
+  }
+  return listed;
+}
+
+char byte_of_dos_name(const ListedName& listed, std::size_t i) {
+  return static_cast<char>(i < 8 ? listed.head >> (56 - 8 * i) : listed.tail >> (24 - 8 * (i - 8)));
+}
+
+std::string dos_name_of(const ListedName& listed) {
+  std::string name(listed.length, '\0');
+  for (std::size_t i = 0; i < listed.length; ++i) name[i] = byte_of_dos_name(listed, i);
+  return name;
+}
+
+std::string real_name_of(const ListedName& listed) {
+  std::string name = dos_name_of(listed);
+  for (std::size_t i = 0; i < listed.length; ++i) {
+    if (listed.lower_case & (0x8000u >> i)) name[i] = static_cast<char>(name[i] - 'A' + 'a');
+  }
+  return name;
+}
+
+struct Listing {
+  std::vector<ListedName> names;  // sorted
+  bool dot_entries = false;       // "." and ".." come first, everywhere but at C:\ .
+  bool whole = false;             // every name was read: the listing can say a name is not there
   bool valid = false;
   unsigned long change_count = 0;  // dos_change_dir calls when it was read
+  unsigned long reading = 0;       // how many times a directory was read, this one included
   dev_t device = 0;
   ino_t inode = 0;
 };
 
-CachedListing& cached_listing() {
-  static CachedListing cache;
-  return cache;
+Listing& the_listing() {
+  static Listing listing;
+  return listing;
 }
 
 unsigned long& change_dir_count() {
@@ -39,106 +105,152 @@ unsigned long& change_dir_count() {
   return count;
 }
 
-struct FoundName {
-  std::string dos_name;
-  std::string real_name;
-  bool is_directory;
-};
-
-// What DOS would call the entry: a directory, a plain file, or neither (not listed).
 // d_type spares a stat for every plain entry; only links and unknown types need one.
-std::optional<bool> entry_is_directory(int dir_fd, const dirent& entry) {
+NameKind kind_of_entry(int dir_fd, const dirent64& entry) {
   switch (entry.d_type) {
     case DT_DIR:
-      return true;
+      return SHOWN_DIRECTORY;
     case DT_REG:
-      return false;
+      return SHOWN_FILE;
     case DT_LNK:
     case DT_UNKNOWN: {
       struct stat status{};
-      if (fstatat(dir_fd, entry.d_name, &status, 0) != 0) return std::nullopt;
-      if (S_ISDIR(status.st_mode)) return true;
-      if (S_ISREG(status.st_mode)) return false;
-      return std::nullopt;
+      if (fstatat(dir_fd, entry.d_name, &status, 0) != 0) return NOT_SHOWN;
+      if (S_ISDIR(status.st_mode)) return SHOWN_DIRECTORY;
+      if (S_ISREG(status.st_mode)) return SHOWN_FILE;
+      return NOT_SHOWN;
     }
     default:
-      return std::nullopt;
+      return NOT_SHOWN;
   }
 }
 
-std::vector<DosSearchEntry> read_current_directory(bool is_root) {
-  std::vector<FoundName> found;
-  if (DIR* dir = opendir(".")) {
-    int dir_fd = dirfd(dir);
-    while (const dirent* entry = readdir(dir)) {
-      std::string_view name = entry->d_name;
-      if (!dos_name_is_valid(name)) continue;  // also drops "." and "..", added below
-      std::optional<bool> is_directory = entry_is_directory(dir_fd, *entry);
-      if (!is_directory) continue;
-      found.push_back(FoundName{upper_ascii(name), std::string(name), *is_directory});
+// Every name a DOS disk could hold, of any kind; false when the directory could not be read whole.
+bool read_names(int dir_fd, std::vector<ListedName>& names) {
+  const std::unique_ptr<char[]> buffer(new char[READ_BUFFER_BYTES]);
+  for (;;) {
+    const ssize_t got = getdents64(dir_fd, buffer.get(), READ_BUFFER_BYTES);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    for (ssize_t offset = 0; offset < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + offset);
+      offset += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      // Also drops "." and "..", which the listing adds itself.
+      if (name.size() > NAME_MAX_LENGTH || !dos_name_is_valid(name)) continue;
+      names.push_back(listed_name(name, kind_of_entry(dir_fd, *entry)));
     }
-    closedir(dir);
   }
-  // Among real names with one DOS name, the first in byte order is the one
-  // that finding the DOS name reaches (an exact upper-case name sorts first).
-  std::sort(found.begin(), found.end(), [](const FoundName& a, const FoundName& b) {
-    return a.dos_name != b.dos_name ? a.dos_name < b.dos_name : a.real_name < b.real_name;
-  });
+}
 
-  std::vector<DosSearchEntry> entries;
-  entries.reserve(found.size() + 2);
-  if (!is_root) {
-    entries.push_back(DosSearchEntry{".", true});
-    entries.push_back(DosSearchEntry{"..", true});
+// Among real names with one DOS name, the first in byte order that is a
+// directory or a plain file is shown, with its kind; the others only answer lookups.
+void mark_names_shown(std::vector<ListedName>& names) {
+  std::size_t group = 0;
+  bool group_shown = false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!same_dos_name(names[i], names[group])) {
+      group = i;
+      group_shown = false;
+    }
+    if (names[i].kind == NOT_SHOWN) continue;
+    if (group_shown)
+      names[i].kind = NOT_SHOWN;
+    else
+      group_shown = true;
   }
-  std::size_t first_found = entries.size();
-  for (FoundName& name : found) {
-    if (entries.size() > first_found && entries.back().name == name.dos_name) continue;
-    entries.push_back(DosSearchEntry{std::move(name.dos_name), name.is_directory});
+}
+
+bool is_root(const struct stat& here) {
+  struct stat root{};
+  return here.st_ino != 0 && stat("/", &root) == 0 && root.st_dev == here.st_dev && root.st_ino == here.st_ino;
+}
+
+void read_listing(Listing& listing, const struct stat& here) {
+  std::vector<ListedName>().swap(listing.names);  // the old listing goes before the new one grows
+  listing.whole = false;
+  const int dir_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    listing.whole = read_names(dir_fd, listing.names);
+    close(dir_fd);
   }
-  return entries;
+  std::sort(listing.names.begin(), listing.names.end());
+  mark_names_shown(listing.names);
+  listing.dot_entries = !is_root(here);
+  listing.valid = true;
+  listing.change_count = change_dir_count();
+  ++listing.reading;
+  listing.device = here.st_dev;
+  listing.inode = here.st_ino;
+}
+
+bool listing_is_of(const Listing& listing, const struct stat& directory) {
+  return listing.valid && listing.change_count == change_dir_count() && listing.device == directory.st_dev &&
+         listing.inode == directory.st_ino;
 }
 
 // The listing of the current directory, read at most once per change of
 // directory (and again if the process moved without dos_change_dir).
-const std::vector<DosSearchEntry>& current_listing() {
-  CachedListing& cache = cached_listing();
+const Listing& current_listing() {
+  Listing& listing = the_listing();
   struct stat here{};
-  bool have_here = stat(".", &here) == 0;
-  if (cache.valid && cache.change_count == change_dir_count() && have_here && here.st_dev == cache.device &&
-      here.st_ino == cache.inode) {
-    return cache.entries;
-  }
-  struct stat root{};
-  bool is_root = have_here && stat("/", &root) == 0 && root.st_dev == here.st_dev && root.st_ino == here.st_ino;
-  cache.entries = read_current_directory(is_root);
-  cache.valid = have_here;
-  cache.change_count = change_dir_count();
-  cache.device = here.st_dev;
-  cache.inode = here.st_ino;
-  return cache.entries;
+  const bool have_here = stat(".", &here) == 0;
+  if (have_here && listing_is_of(listing, here)) return listing;
+  read_listing(listing, here);
+  listing.valid = have_here;  // unknown ground: read again next time
+  return listing;
 }
+
+std::size_t dot_entry_count(const Listing& listing) { return listing.dot_entries ? 2 : 0; }
 
 }  // namespace
 
 void dos_listing_changed_dir() { ++change_dir_count(); }
 
+ListingAnswer dos_listing_find(const std::string& linux_directory, std::string_view name) {
+  const Listing& listing = the_listing();
+  if (!listing.valid || !listing.whole || name.size() > NAME_MAX_LENGTH || !dos_name_is_valid(name)) return {};
+  struct stat directory{};
+  if (stat(linux_directory.c_str(), &directory) != 0 || !listing_is_of(listing, directory)) return {};
+
+  // Every real name equal to `name` but for case is a valid DOS name too, so
+  // the listing holds them all, side by side in byte order.
+  const ListedName wanted = listed_name(name, NOT_SHOWN);
+  ListedName first_of_name = wanted;
+  first_of_name.lower_case = 0;
+  auto found = std::lower_bound(listing.names.begin(), listing.names.end(), first_of_name);
+  if (found == listing.names.end() || !same_dos_name(*found, wanted)) return {true, std::nullopt};
+  for (auto exact = found; exact != listing.names.end() && same_dos_name(*exact, wanted); ++exact) {
+    if (exact->lower_case == wanted.lower_case) return {true, std::string(name)};
+  }
+  return {true, real_name_of(*found)};
+}
+
 std::optional<std::string> dos_find_first(DosSearch& search, std::string_view pattern, int attributes) {
-  search.listing = &current_listing();
+  search.reading = current_listing().reading;
   search.next = 0;
-  search.pattern = std::string(pattern);
+  search.pattern = dos_fcb_form(pattern);
   search.attributes = attributes;
   return dos_find_next(search);
 }
 
 std::optional<std::string> dos_find_next(DosSearch& search) {
-  if (search.listing == nullptr) return std::nullopt;
-  const std::vector<DosSearchEntry>& entries = *search.listing;
-  bool want_directories = (search.attributes & DOS_ATTR_DIRECTORY) != 0;
-  while (search.next < entries.size()) {
-    const DosSearchEntry& entry = entries[search.next++];
-    if (entry.is_directory && !want_directories) continue;
-    if (dos_name_matches(entry.name, search.pattern)) return entry.name;
+  const Listing& listing = the_listing();
+  if (search.reading == 0 || search.reading != listing.reading) return std::nullopt;
+  const bool want_directories = (search.attributes & DOS_ATTR_DIRECTORY) != 0;
+  const std::size_t dots = dot_entry_count(listing);
+  while (search.next < dots + listing.names.size()) {
+    const std::size_t position = search.next++;
+    std::string name;
+    if (position < dots) {
+      if (!want_directories) continue;
+      name = position == 0 ? "." : "..";
+    } else {
+      const ListedName& listed = listing.names[position - dots];
+      if (listed.kind == NOT_SHOWN || (listed.kind == SHOWN_DIRECTORY && !want_directories)) continue;
+      name = dos_name_of(listed);
+    }
+    if (dos_fcb_matches(dos_fcb_form(name), search.pattern)) return name;
   }
   return std::nullopt;
 }

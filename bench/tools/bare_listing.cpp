@@ -1,0 +1,54 @@
+// bare_listing: the bare job of listing the current directory as eggsel must,
+// for reference: read it with getdents64, keep the names a DOS disk could hold
+// that are directories or plain files, upper-case them and sort them.
+// Prints how many names it kept.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dosfs/dos_dir.h"
+
+int main() {
+  const int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    std::perror(".");
+    return 1;
+  }
+  std::vector<std::string> names;
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const ssize_t got = getdents64(dir, buffer.data(), buffer.size());
+    if (got < 0) {
+      std::perror("getdents64");
+      return 1;
+    }
+    if (got == 0) break;
+    for (ssize_t offset = 0; offset < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + offset);
+      offset += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (!dos_name_is_valid(name)) continue;
+      unsigned char type = entry->d_type;
+      if (type == DT_LNK || type == DT_UNKNOWN) {
+        struct stat status{};
+        if (fstatat(dir, entry->d_name, &status, 0) != 0) continue;
+        type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
+      }
+      if (type != DT_DIR && type != DT_REG) continue;
+      std::string upper(name);
+      for (char& c : upper) c = dos_upper(c);
+      names.push_back(std::move(upper));
+    }
+  }
+  close(dir);
+  std::sort(names.begin(), names.end());
+  std::printf("%zu\n", names.size());
+  return 0;
+}

@@ -8,8 +8,12 @@
 namespace {
 void add_search_results(Browser& browser, const char* pattern, int attributes, int isDirectory) {
   DosSearch search;
-  for (std::optional<std::string> name = dos_find_first(search, pattern, attributes); name;
-       name = dos_find_next(search)) {
+  std::optional<std::string> name = dos_find_first(search, pattern, attributes);
+  // No name comes from both passes ("*" takes names without an extension, "*.EGG"
+  // only names with one), so the first search's limit holds the whole listing:
+  // one allocation, even for a million names.
+  if (browser.pending.empty()) browser.pending.reserve(dos_search_limit(search));
+  for (; name; name = dos_find_next(search)) {
     if (isDirectory && *name == ".") continue;
     add_dir_entry(browser, *name, isDirectory);
   }

@@ -283,6 +283,79 @@ TEST_F(DosDir, ListedDuplicateTakesTheKindOfTheNameFindingReaches) {
   EXPECT_FALSE(dos_change_dir("NAME"));
 }
 
+// Names that differ only in case: the listing shows one DOS name for each, and
+// a DOS name reaches the same real name whether it is found in the listing
+// already read or on the disk (no listing read since the last change of directory).
+TEST_F(DosDir, CaseVariantNamesListedOnceAndFoundTheSameWayEitherWay) {
+  make_dir("games");
+  make_dir("Games");
+  make_dir("gAMES");
+  make_file("readme");
+  make_dir("README");      // exact upper case: first in byte order, so its kind is the one listed
+  make_file("cave.egg");
+  make_file("Cave.EGG");
+  make_dir("sub.egg");
+  make_file("SUB.egg");    // a file; the directory "sub.egg" sorts after it
+  ASSERT_EQ(mkfifo(path("Pipe").c_str(), 0644), 0);  // never listed, yet found first by name
+  make_dir("pipe");
+  make_dir("Long Name");   // no DOS name: found on the disk only
+  make_link("nowhere", "LOSt");  // never listed; first by name, and leads nowhere
+  make_dir("Lost");
+
+  struct Case {
+    std::string dos_name;
+    std::optional<std::string> real_name;
+  };
+  const Case cases[] = {
+      {"GAMES", "Games"}, {"games", "games"}, {"Games", "Games"}, {"gAMES", "gAMES"}, {"GaMeS", "Games"},
+      {"README", "README"}, {"readme", "readme"}, {"ReadMe", "README"},
+      {"CAVE.EGG", "Cave.EGG"}, {"cave.egg", "cave.egg"}, {"CAVE.egg", "Cave.EGG"},
+      {"SUB.EGG", "SUB.egg"}, {"sub.egg", "sub.egg"},
+      {"PIPE", "Pipe"}, {"pipe", "pipe"},
+      {"LOST", std::nullopt}, {"Lost", "Lost"},
+      {"LONG NAME", "Long Name"},
+      {"MISSING", std::nullopt}, {"GAME", std::nullopt},
+  };
+  const auto check_lookups = [&](const char* how) {
+    for (const Case& c : cases) {
+      const std::optional<std::string> expected =
+          c.real_name ? std::optional<std::string>(path(*c.real_name)) : std::nullopt;
+      EXPECT_EQ(dos_resolve(c.dos_name), expected) << how << ": \"" << c.dos_name << "\"";
+      // The same name at the end of an absolute path, as a data file's full path is opened.
+      EXPECT_EQ(dos_resolve(dos_form(scratch_) + "\\" + c.dos_name), expected) << how << ", absolute: \"" << c.dos_name << "\"";
+    }
+  };
+
+  ASSERT_TRUE(dos_change_dir("."));
+  check_lookups("on the disk");
+
+  EXPECT_EQ(search_all("*", DOS_ATTR_DIRECTORY),
+            (std::vector<std::string>{".", "..", "GAMES", "LOST", "PIPE", "README"}));
+  EXPECT_EQ(search_all("*", 0), std::vector<std::string>{});  // README is the directory
+  EXPECT_EQ(search_all("*.EGG", 0), (std::vector<std::string>{"CAVE.EGG", "SUB.EGG"}));
+  check_lookups("in the listing");
+
+  // Entering goes where the lookup leads: a listed directory, or the FIFO that wins by name.
+  ASSERT_TRUE(dos_change_dir("GAMES"));
+  EXPECT_EQ(real_cwd(), path("Games"));
+  ASSERT_TRUE(dos_change_dir(".."));
+  search_all("*", DOS_ATTR_DIRECTORY);
+  EXPECT_FALSE(dos_change_dir("PIPE"));
+  ASSERT_TRUE(dos_change_dir("pipe"));
+  EXPECT_EQ(real_cwd(), path("pipe"));
+  ASSERT_TRUE(dos_change_dir(".."));
+
+  // A name made after the listing was read is found only once the directory is
+  // read again: lookups use the listing, not a second read.
+  search_all("*", DOS_ATTR_DIRECTORY);
+  make_dir("GAMES");
+  EXPECT_EQ(dos_resolve("GAMES"), path("Games"));
+  ASSERT_TRUE(dos_change_dir("."));
+  EXPECT_EQ(dos_resolve("GAMES"), path("GAMES"));
+  search_all("*", DOS_ATTR_DIRECTORY);
+  EXPECT_EQ(dos_resolve("GAMES"), path("GAMES"));
+}
+
 TEST_F(DosDir, ReadsTheDirectoryOncePerChangeOfDirectory) {
   make_file("first.egg");
   ASSERT_TRUE(dos_change_dir("."));

@@ -59,6 +59,9 @@ struct DosSearch {
 // files only). Each returns the next matching name, or nothing at the end.
 std::optional<std::string> dos_find_first(DosSearch& search, std::string_view pattern, int attributes);
 std::optional<std::string> dos_find_next(DosSearch& search);
+// At most how many names any search over the same listing can yield (every
+// name it shows, whatever the pattern), for sizing a listing once.
+std::size_t dos_search_limit(const DosSearch& search);
 
 // True when the name matches a DOS wildcard pattern by the 8.3 rules
 // ("*" alone matches only names without an extension).
@@ -70,7 +73,7 @@ DosFcbName dos_fcb_form(std::string_view name_or_pattern);
 bool dos_fcb_matches(const DosFcbName& name, const DosFcbName& pattern);
 
 // A letter a to z upper-cased, as DOS upper-cases names; every other byte as it stands.
-char dos_upper(char c);
+inline char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The DOS form of an absolute Linux path: "C:" and the path with "/" as "\"
 // and a to z upper-cased ("/" is "C:\"). No length limit.

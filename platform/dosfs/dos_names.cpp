@@ -11,10 +11,16 @@ constexpr std::size_t BASE_LENGTH = 8;
 constexpr std::size_t EXTENSION_LENGTH = 3;
 constexpr std::string_view DOS_PUNCTUATION = "!#$%&'()-@^_`{}~";
 
-bool is_dos_name_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         DOS_PUNCTUATION.find(c) != std::string_view::npos;
-}
+// A table, since every name of a huge directory is checked.
+constexpr std::array<bool, 256> DOS_NAME_CHARS = [] {
+  std::array<bool, 256> table{};
+  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = table[static_cast<std::size_t>(c - 'A' + 'a')] = true;
+  for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (char c : DOS_PUNCTUATION) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+bool is_dos_name_char(char c) { return DOS_NAME_CHARS[static_cast<unsigned char>(c)]; }
 
 bool is_dos_name_part(std::string_view part, std::size_t max_length) {
   if (part.empty() || part.size() > max_length) return false;
@@ -75,13 +81,14 @@ bool dos_name_matches(std::string_view name, std::string_view pattern) {
 }
 
 bool dos_name_is_valid(std::string_view name) {
-  std::size_t dot = name.find('.');
+  // A loop, not find: names are short and a huge directory checks every one.
+  std::size_t dot = 0;
+  while (dot < name.size() && name[dot] != '.') ++dot;
+  if (dot == name.size()) dot = std::string_view::npos;
   if (dot == std::string_view::npos) return is_dos_name_part(name, BASE_LENGTH);
   return is_dos_name_part(name.substr(0, dot), BASE_LENGTH) &&
          is_dos_name_part(name.substr(dot + 1), EXTENSION_LENGTH);
 }
-
-char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string dos_form_of_linux_path(std::string_view linux_path) {
   std::string result = "C:";

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,15 +67,26 @@ ListedName listed_name(std::string_view name, NameKind kind) {
   return listed;
 }
 
-char byte_of_dos_name(const ListedName& listed, std::size_t i) {
-  return static_cast<char>(i < 8 ? listed.head >> (56 - 8 * i) : listed.tail >> (24 - 8 * (i - 8)));
+// The DOS name's bytes, NUL-padded to 12.
+std::array<char, NAME_MAX_LENGTH> dos_bytes_of(const ListedName& listed) {
+  std::array<char, NAME_MAX_LENGTH> bytes{};
+  for (std::size_t i = 0; i < 8; ++i) bytes[i] = static_cast<char>(listed.head >> (56 - 8 * i));
+  for (std::size_t i = 0; i < 4; ++i) bytes[8 + i] = static_cast<char>(listed.tail >> (24 - 8 * i));
+  return bytes;
 }
 
-std::string dos_name_of(const ListedName& listed) {
-  std::string name(listed.length, '\0');
-  for (std::size_t i = 0; i < listed.length; ++i) name[i] = byte_of_dos_name(listed, i);
-  return name;
+// What dos_fcb_form gives for a listed name, made straight from its bytes: a
+// listed name is upper-case already and holds no wildcard.
+DosFcbName fcb_of_listed(const std::array<char, NAME_MAX_LENGTH>& bytes, std::size_t length) {
+  DosFcbName fcb;
+  fcb.fill(' ');
+  std::size_t i = 0;
+  for (; i < length && bytes[i] != '.'; ++i) fcb[i] = bytes[i];
+  for (std::size_t out = 8; ++i < length; ++out) fcb[out] = bytes[i];
+  return fcb;
 }
+
+std::string dos_name_of(const ListedName& listed) { return std::string(dos_bytes_of(listed).data(), listed.length); }
 
 std::string real_name_of(const ListedName& listed) {
   std::string name = dos_name_of(listed);
@@ -234,6 +246,12 @@ std::optional<std::string> dos_find_first(DosSearch& search, std::string_view pa
   return dos_find_next(search);
 }
 
+std::size_t dos_search_limit(const DosSearch& search) {
+  const Listing& listing = the_listing();
+  if (search.reading == 0 || search.reading != listing.reading) return 0;
+  return dot_entry_count(listing) + listing.names.size();
+}
+
 std::optional<std::string> dos_find_next(DosSearch& search) {
   const Listing& listing = the_listing();
   if (search.reading == 0 || search.reading != listing.reading) return std::nullopt;
@@ -241,16 +259,16 @@ std::optional<std::string> dos_find_next(DosSearch& search) {
   const std::size_t dots = dot_entry_count(listing);
   while (search.next < dots + listing.names.size()) {
     const std::size_t position = search.next++;
-    std::string name;
     if (position < dots) {
       if (!want_directories) continue;
-      name = position == 0 ? "." : "..";
-    } else {
-      const ListedName& listed = listing.names[position - dots];
-      if (listed.kind == NOT_SHOWN || (listed.kind == SHOWN_DIRECTORY && !want_directories)) continue;
-      name = dos_name_of(listed);
+      const std::string_view name = position == 0 ? "." : "..";
+      if (dos_fcb_matches(dos_fcb_form(name), search.pattern)) return std::string(name);
+      continue;
     }
-    if (dos_fcb_matches(dos_fcb_form(name), search.pattern)) return name;
+    const ListedName& listed = listing.names[position - dots];
+    if (listed.kind == NOT_SHOWN || (listed.kind == SHOWN_DIRECTORY && !want_directories)) continue;
+    const std::array<char, NAME_MAX_LENGTH> bytes = dos_bytes_of(listed);
+    if (dos_fcb_matches(fcb_of_listed(bytes, listed.length), search.pattern)) return std::string(bytes.data(), listed.length);
   }
   return std::nullopt;
 }

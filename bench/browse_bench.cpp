@@ -1,7 +1,10 @@
 // Entering a directory: the whole browse_to (change of directory, one read of
-// the directory, both search passes, the listing) for 1,000 to 100,000 entries.
+// the directory, both search passes, the listing) for 1,000 to 100,000
+// entries, and for 1,000,000 when scripts/bench has made that directory
+// (EGGSEL_BENCH_MILLION_DIR: it takes half a minute to make).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -10,10 +13,18 @@
 #include "platform/console/keyboard.h"
 
 namespace {
+constexpr int MILLION = 1000000;
+
+const char* million_dir() { return std::getenv("EGGSEL_BENCH_MILLION_DIR"); }
+
 void BM_browse_to(benchmark::State& state) {
   const int entries = static_cast<int>(state.range(0));
-  const std::string path = bench_scratch_dir() + "/D" + std::to_string(entries);
-  if (!std::filesystem::exists(path)) make_mixed_directory(path, entries);
+  std::string path = bench_scratch_dir() + "/D" + std::to_string(entries);
+  if (entries == MILLION) {
+    path = million_dir();
+  } else if (!std::filesystem::exists(path)) {
+    make_mixed_directory(path, entries);
+  }
   std::filesystem::current_path(path);
   // Any prompt would wait for a key; with no keys left it ends the run loudly.
   keyboard_use_bytes("");
@@ -28,5 +39,12 @@ void BM_browse_to(benchmark::State& state) {
   state.SetComplexityN(entries);
   state.counters["entries"] = browser.count;
 }
-BENCHMARK(BM_browse_to)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+
+const bool registered = [] {
+  benchmark::internal::Benchmark* browse = benchmark::RegisterBenchmark("BM_browse_to", BM_browse_to);
+  browse->Arg(1000)->Arg(10000)->Arg(100000);
+  if (million_dir() != nullptr) browse->Arg(MILLION);
+  browse->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+  return true;
+}();
 }  // namespace

@@ -41,7 +41,8 @@ struct ListedName {
   std::uint64_t head;
   std::uint32_t tail;
   std::uint16_t lower_case;
-  std::uint8_t length;
+  std::uint8_t length : 4;       // 1 to 12
+  std::uint8_t base_length : 4;  // before the dot, if any
   NameKind kind;
 };
 static_assert(sizeof(ListedName) == 16);
@@ -54,8 +55,11 @@ bool same_dos_name(const ListedName& a, const ListedName& b) { return a.head == 
 
 // `name` must be a valid DOS name (at most 12 bytes).
 ListedName listed_name(std::string_view name, NameKind kind) {
-  ListedName listed{0, 0, 0, static_cast<std::uint8_t>(name.size()), kind};
+  ListedName listed{0, 0, 0, 0, 0, kind};
+  listed.length = static_cast<std::uint8_t>(name.size() & 0xF);
+  listed.base_length = listed.length;
   for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '.' && listed.base_length == listed.length) listed.base_length = static_cast<std::uint8_t>(i & 0xF);
     const char upper = dos_upper(name[i]);
     if (upper != name[i]) listed.lower_case = static_cast<std::uint16_t>(listed.lower_case | (0x8000u >> i));
     const auto byte = static_cast<unsigned char>(upper);
@@ -65,6 +69,10 @@ ListedName listed_name(std::string_view name, NameKind kind) {
       listed.tail |= static_cast<std::uint32_t>(byte) << (24 - 8 * (i - 8));
   }
   return listed;
+}
+
+char byte_of_dos_name(const ListedName& listed, std::size_t i) {
+  return static_cast<char>(i < 8 ? listed.head >> (56 - 8 * i) : listed.tail >> (24 - 8 * (i - 8)));
 }
 
 // The DOS name's bytes, NUL-padded to 12.
@@ -77,13 +85,23 @@ std::array<char, NAME_MAX_LENGTH> dos_bytes_of(const ListedName& listed) {
 
 // What dos_fcb_form gives for a listed name, made straight from its bytes: a
 // listed name is upper-case already and holds no wildcard.
-DosFcbName fcb_of_listed(const std::array<char, NAME_MAX_LENGTH>& bytes, std::size_t length) {
+DosFcbName fcb_of_listed(const ListedName& listed, const std::array<char, NAME_MAX_LENGTH>& bytes) {
   DosFcbName fcb;
   fcb.fill(' ');
-  std::size_t i = 0;
-  for (; i < length && bytes[i] != '.'; ++i) fcb[i] = bytes[i];
-  for (std::size_t out = 8; ++i < length; ++out) fcb[out] = bytes[i];
+  for (std::size_t i = 0; i < listed.base_length; ++i) fcb[i] = bytes[i];
+  for (std::size_t i = listed.base_length + 1u, out = 8; i < listed.length; ++i, ++out) fcb[out] = bytes[i];
   return fcb;
+}
+
+// The match when the pattern's name part is all "?" (as in "*" and "*.EGG"):
+// only the extension decides, and the name needs no decoding.
+bool extension_matches(const ListedName& listed, const DosFcbName& pattern) {
+  for (std::size_t j = 0; j < 3; ++j) {
+    const std::size_t i = listed.base_length + 1u + j;
+    const char c = i < listed.length ? byte_of_dos_name(listed, i) : ' ';
+    if (pattern[8 + j] != '?' && pattern[8 + j] != c) return false;
+  }
+  return true;
 }
 
 std::string dos_name_of(const ListedName& listed) { return std::string(dos_bytes_of(listed).data(), listed.length); }
@@ -257,6 +275,8 @@ std::optional<std::string> dos_find_next(DosSearch& search) {
   if (search.reading == 0 || search.reading != listing.reading) return std::nullopt;
   const bool want_directories = (search.attributes & DOS_ATTR_DIRECTORY) != 0;
   const std::size_t dots = dot_entry_count(listing);
+  const bool any_name_part =
+      std::all_of(search.pattern.begin(), search.pattern.begin() + 8, [](char c) { return c == '?'; });
   while (search.next < dots + listing.names.size()) {
     const std::size_t position = search.next++;
     if (position < dots) {
@@ -267,8 +287,11 @@ std::optional<std::string> dos_find_next(DosSearch& search) {
     }
     const ListedName& listed = listing.names[position - dots];
     if (listed.kind == NOT_SHOWN || (listed.kind == SHOWN_DIRECTORY && !want_directories)) continue;
-    const std::array<char, NAME_MAX_LENGTH> bytes = dos_bytes_of(listed);
-    if (dos_fcb_matches(fcb_of_listed(bytes, listed.length), search.pattern)) return std::string(bytes.data(), listed.length);
+    if (any_name_part ? !extension_matches(listed, search.pattern)
+                      : !dos_fcb_matches(fcb_of_listed(listed, dos_bytes_of(listed)), search.pattern)) {
+      continue;
+    }
+    return dos_name_of(listed);
   }
   return std::nullopt;
 }

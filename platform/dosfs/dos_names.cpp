@@ -22,14 +22,6 @@ constexpr std::array<bool, 256> DOS_NAME_CHARS = [] {
 
 bool is_dos_name_char(char c) { return DOS_NAME_CHARS[static_cast<unsigned char>(c)]; }
 
-bool is_dos_name_part(std::string_view part, std::size_t max_length) {
-  if (part.empty() || part.size() > max_length) return false;
-  for (char c : part) {
-    if (!is_dos_name_char(c)) return false;
-  }
-  return true;
-}
-
 void fill_fcb_part(DosFcbName& fcb, std::size_t offset, std::size_t length, std::string_view part) {
   for (std::size_t i = 0; i < length; ++i) {
     if (i >= part.size()) {
@@ -80,14 +72,20 @@ bool dos_name_matches(std::string_view name, std::string_view pattern) {
   return dos_fcb_matches(dos_fcb_form(name), dos_fcb_form(pattern));
 }
 
+// One pass, since every name of a huge directory is checked: a name part of 1
+// to 8 characters and, after a dot, an extension of 1 to 3, of DOS characters only.
 bool dos_name_is_valid(std::string_view name) {
-  // A loop, not find: names are short and a huge directory checks every one.
-  std::size_t dot = 0;
-  while (dot < name.size() && name[dot] != '.') ++dot;
-  if (dot == name.size()) dot = std::string_view::npos;
-  if (dot == std::string_view::npos) return is_dos_name_part(name, BASE_LENGTH);
-  return is_dos_name_part(name.substr(0, dot), BASE_LENGTH) &&
-         is_dos_name_part(name.substr(dot + 1), EXTENSION_LENGTH);
+  if (name.size() > BASE_LENGTH + 1 + EXTENSION_LENGTH) return false;
+  std::size_t dot = name.size();
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '.' && dot == name.size()) {
+      dot = i;
+    } else if (!is_dos_name_char(name[i])) {
+      return false;
+    }
+  }
+  if (dot == 0 || dot > BASE_LENGTH) return false;
+  return dot == name.size() || (name.size() - dot - 1 >= 1 && name.size() - dot - 1 <= EXTENSION_LENGTH);
 }
 
 std::string dos_form_of_linux_path(std::string_view linux_path) {

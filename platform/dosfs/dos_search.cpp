@@ -10,10 +10,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "platform/dosfs/dos_dir.h"
@@ -32,14 +33,12 @@ enum NameKind : std::uint8_t {
   NOT_SHOWN,        // neither directory nor plain file, or a second real name for a DOS name shown already
 };
 
-// One real name of the directory in 16 bytes. (head, tail, lower_case) orders
-// the records by DOS name and then by real name, both in byte order: head and
-// tail hold the DOS name's bytes 0 to 7 and 8 to 11, first byte most
-// significant, NUL-padded; lower_case has bit 15 - i set when the real name's
-// byte i is a lower-case letter, which sorts after its upper case.
+// One real name of the directory in 16 bytes: its DOS name (upper-cased,
+// NUL-padded) and which of its letters are lower case in the real name (bit
+// 15 - i for byte i). The records sort by DOS name and then by real name, both
+// in byte order (a lower-case letter sorts after its upper case).
 struct ListedName {
-  std::uint64_t head;
-  std::uint32_t tail;
+  char name[NAME_MAX_LENGTH];
   std::uint16_t lower_case;
   std::uint8_t length : 4;       // 1 to 12
   std::uint8_t base_length : 4;  // before the dot, if any
@@ -47,64 +46,71 @@ struct ListedName {
 };
 static_assert(sizeof(ListedName) == 16);
 
-bool operator<(const ListedName& a, const ListedName& b) {
-  return std::tie(a.head, a.tail, a.lower_case) < std::tie(b.head, b.tail, b.lower_case);
+template <typename Word>
+Word big_endian_word(const char* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (sizeof(Word) == 8)
+      word = __builtin_bswap64(word);
+    else
+      word = __builtin_bswap32(word);
+  }
+  return word;
 }
 
-bool same_dos_name(const ListedName& a, const ListedName& b) { return a.head == b.head && a.tail == b.tail; }
+// Integer comparisons on the name's bytes read most significant first: sorting
+// a million names is mostly this.
+bool operator<(const ListedName& a, const ListedName& b) {
+  const auto a_head = big_endian_word<std::uint64_t>(a.name);
+  const auto b_head = big_endian_word<std::uint64_t>(b.name);
+  if (a_head != b_head) return a_head < b_head;
+  const auto a_tail = big_endian_word<std::uint32_t>(a.name + 8);
+  const auto b_tail = big_endian_word<std::uint32_t>(b.name + 8);
+  if (a_tail != b_tail) return a_tail < b_tail;
+  return a.lower_case < b.lower_case;
+}
+
+bool same_dos_name(const ListedName& a, const ListedName& b) {
+  return std::memcmp(a.name, b.name, NAME_MAX_LENGTH) == 0;
+}
 
 // `name` must be a valid DOS name (at most 12 bytes).
 ListedName listed_name(std::string_view name, NameKind kind) {
-  ListedName listed{0, 0, 0, 0, 0, kind};
+  ListedName listed{{}, 0, 0, 0, kind};
   listed.length = static_cast<std::uint8_t>(name.size() & 0xF);
   listed.base_length = listed.length;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '.' && listed.base_length == listed.length) listed.base_length = static_cast<std::uint8_t>(i & 0xF);
-    const char upper = dos_upper(name[i]);
-    if (upper != name[i]) listed.lower_case = static_cast<std::uint16_t>(listed.lower_case | (0x8000u >> i));
-    const auto byte = static_cast<unsigned char>(upper);
-    if (i < 8)
-      listed.head |= static_cast<std::uint64_t>(byte) << (56 - 8 * i);
-    else
-      listed.tail |= static_cast<std::uint32_t>(byte) << (24 - 8 * (i - 8));
+    const char c = name[i];
+    listed.name[i] = dos_upper(c);
+    if (listed.name[i] != c) listed.lower_case = static_cast<std::uint16_t>(listed.lower_case | (0x8000u >> i));
+    if (c == '.' && listed.base_length == listed.length) listed.base_length = static_cast<std::uint8_t>(i & 0xF);
   }
   return listed;
 }
 
-char byte_of_dos_name(const ListedName& listed, std::size_t i) {
-  return static_cast<char>(i < 8 ? listed.head >> (56 - 8 * i) : listed.tail >> (24 - 8 * (i - 8)));
-}
-
-// The DOS name's bytes, NUL-padded to 12.
-std::array<char, NAME_MAX_LENGTH> dos_bytes_of(const ListedName& listed) {
-  std::array<char, NAME_MAX_LENGTH> bytes{};
-  for (std::size_t i = 0; i < 8; ++i) bytes[i] = static_cast<char>(listed.head >> (56 - 8 * i));
-  for (std::size_t i = 0; i < 4; ++i) bytes[8 + i] = static_cast<char>(listed.tail >> (24 - 8 * i));
-  return bytes;
-}
-
 // What dos_fcb_form gives for a listed name, made straight from its bytes: a
 // listed name is upper-case already and holds no wildcard.
-DosFcbName fcb_of_listed(const ListedName& listed, const std::array<char, NAME_MAX_LENGTH>& bytes) {
+DosFcbName fcb_of_listed(const ListedName& listed) {
   DosFcbName fcb;
   fcb.fill(' ');
-  for (std::size_t i = 0; i < listed.base_length; ++i) fcb[i] = bytes[i];
-  for (std::size_t i = listed.base_length + 1u, out = 8; i < listed.length; ++i, ++out) fcb[out] = bytes[i];
+  for (std::size_t i = 0; i < listed.base_length; ++i) fcb[i] = listed.name[i];
+  for (std::size_t i = listed.base_length + 1u, out = 8; i < listed.length; ++i, ++out) fcb[out] = listed.name[i];
   return fcb;
 }
 
 // The match when the pattern's name part is all "?" (as in "*" and "*.EGG"):
-// only the extension decides, and the name needs no decoding.
+// only the extension decides.
 bool extension_matches(const ListedName& listed, const DosFcbName& pattern) {
   for (std::size_t j = 0; j < 3; ++j) {
     const std::size_t i = listed.base_length + 1u + j;
-    const char c = i < listed.length ? byte_of_dos_name(listed, i) : ' ';
+    const char c = i < listed.length ? listed.name[i] : ' ';
     if (pattern[8 + j] != '?' && pattern[8 + j] != c) return false;
   }
   return true;
 }
 
-std::string dos_name_of(const ListedName& listed) { return std::string(dos_bytes_of(listed).data(), listed.length); }
+std::string dos_name_of(const ListedName& listed) { return std::string(listed.name, listed.length); }
 
 std::string real_name_of(const ListedName& listed) {
   std::string name = dos_name_of(listed);
@@ -288,7 +294,7 @@ std::optional<std::string> dos_find_next(DosSearch& search) {
     const ListedName& listed = listing.names[position - dots];
     if (listed.kind == NOT_SHOWN || (listed.kind == SHOWN_DIRECTORY && !want_directories)) continue;
     if (any_name_part ? !extension_matches(listed, search.pattern)
-                      : !dos_fcb_matches(fcb_of_listed(listed, dos_bytes_of(listed)), search.pattern)) {
+                      : !dos_fcb_matches(fcb_of_listed(listed), search.pattern)) {
       continue;
     }
     return dos_name_of(listed);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,20 @@ void mark_names_shown(std::vector<ListedName>& names) {
   }
 }
 
+// Room for the names at once, guessed from the directory's size (every entry
+// takes at least 16 bytes of it on ext4), so the records are not copied as they
+// grow: pages only count once written. Only a guess: without the memory for it
+// the records grow as they are read.
+void reserve_for_directory(int dir_fd, std::vector<ListedName>& names) {
+  constexpr std::size_t MOST_RESERVED = std::size_t{1} << 22;
+  struct stat directory{};
+  if (fstat(dir_fd, &directory) != 0 || directory.st_size <= 0) return;
+  try {
+    names.reserve(std::min(static_cast<std::size_t>(directory.st_size) / sizeof(ListedName), MOST_RESERVED));
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 bool is_root(const struct stat& here) {
   struct stat root{};
   return here.st_ino != 0 && stat("/", &root) == 0 && root.st_dev == here.st_dev && root.st_ino == here.st_ino;
@@ -207,6 +222,7 @@ void read_listing(Listing& listing, const struct stat& here) {
   listing.whole = false;
   const int dir_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd >= 0) {
+    reserve_for_directory(dir_fd, listing.names);
     listing.whole = read_names(dir_fd, listing.names);
     close(dir_fd);
   }

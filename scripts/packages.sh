@@ -1,0 +1,75 @@
+# The Debian packages the project needs, in one place; sourced by scripts/demo,
+# scripts/test, scripts/package and .ci/run.
+#   ensure_packages WHO SET...   installs what the sets need and is missing
+
+# build: the program and the demo's data files.
+EGGSEL_PACKAGES_BUILD=(cmake make g++ libncurses-dev)
+# fuzz: clang with libFuzzer (clang 14's runtime, Debian 12's clang), built with Ninja.
+EGGSEL_PACKAGES_FUZZ=(clang libclang-rt-14-dev ninja-build)
+# test: the unit tests (GoogleTest), the end-to-end tests (tmux, python3, and
+# DOSBox for the run of a real DOS program), and the fuzzers.
+EGGSEL_PACKAGES_TEST=(libgtest-dev tmux python3 dosbox "${EGGSEL_PACKAGES_FUZZ[@]}")
+# package: the .deb (dpkg-shlibdeps works out its dependencies; CPack needs file).
+EGGSEL_PACKAGES_PACKAGE=(dpkg-dev file)
+# bench: Google Benchmark, python3, and strace and GNU time for two of the figures.
+EGGSEL_PACKAGES_BENCH=(libbenchmark-dev python3 strace time)
+
+# eggsel_packages SET...: the names of the packages of those sets, each once.
+eggsel_packages() {
+  local set names=()
+  for set in "$@"; do
+    case "$set" in
+      build) names+=("${EGGSEL_PACKAGES_BUILD[@]}") ;;
+      fuzz) names+=("${EGGSEL_PACKAGES_BUILD[@]}" "${EGGSEL_PACKAGES_FUZZ[@]}") ;;
+      test) names+=("${EGGSEL_PACKAGES_BUILD[@]}" "${EGGSEL_PACKAGES_TEST[@]}") ;;
+      package) names+=("${EGGSEL_PACKAGES_BUILD[@]}" "${EGGSEL_PACKAGES_PACKAGE[@]}") ;;
+      bench) names+=("${EGGSEL_PACKAGES_BUILD[@]}" "${EGGSEL_PACKAGES_BENCH[@]}") ;;
+      *) echo "eggsel_packages: no set '$set'" >&2; return 1 ;;
+    esac
+  done
+  printf '%s\n' "${names[@]}" | awk '!seen[$0]++'
+}
+
+# ensure_packages WHO SET...: installs, with apt-get (through sudo when not
+# root), the packages of the sets that are not installed, saying first which.
+# When that cannot be done it stops the script with one line naming the command.
+ensure_packages() {
+  local who="$1" name status
+  shift
+  local wanted missing=()
+  wanted=$(eggsel_packages "$@") || exit 1
+  if ! command -v dpkg-query >/dev/null 2>&1; then
+    echo "$who: not a Debian system; make sure these are installed: $(echo $wanted)" >&2
+    return 0
+  fi
+  for name in $wanted; do
+    status=$(dpkg-query -W -f='${Status}' "$name" 2>/dev/null) || status=""
+    [ "$status" = "install ok installed" ] || missing+=("$name")
+  done
+  [ "${#missing[@]}" -gt 0 ] || return 0
+
+  local install="apt-get install -y --no-install-recommends ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    install="sudo $install"
+    # sudo asks for a password on the terminal, not on standard input (which may be piped keys).
+    if command -v sudo >/dev/null 2>&1 && { sudo -n true 2>/dev/null || { : </dev/tty; } 2>/dev/null; }; then
+      sudo=(sudo)
+    else
+      echo "$who: missing Debian packages; install them first with: $install" >&2
+      exit 1
+    fi
+  fi
+  echo "$who: installing the Debian packages it needs: ${missing[*]}"
+  local log
+  log=$(mktemp)
+  if ! "${sudo[@]}" apt-get update -qq </dev/null >"$log" 2>&1 ||
+     ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+         "${missing[@]}" </dev/null >>"$log" 2>&1; then
+    tail -n 20 "$log" >&2
+    rm -f "$log"
+    echo "$who: could not install the packages it needs; install them with: $install" >&2
+    exit 1
+  fi
+  rm -f "$log"
+}

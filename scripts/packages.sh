@@ -1,5 +1,5 @@
 # The Debian packages the project needs, in one place; sourced by scripts/demo,
-# scripts/test, scripts/package and .ci/run.
+# scripts/test, scripts/fuzz, scripts/package, scripts/fresh-machine and .ci/run.
 #   ensure_packages WHO SET...   installs what the sets need and is missing
 
 # build: the program and the demo's data files.
@@ -13,6 +13,8 @@ EGGSEL_PACKAGES_TEST=(libgtest-dev tmux python3 dosbox "${EGGSEL_PACKAGES_FUZZ[@
 EGGSEL_PACKAGES_PACKAGE=(dpkg-dev file)
 # bench: Google Benchmark, python3, and strace and GNU time for two of the figures.
 EGGSEL_PACKAGES_BENCH=(libbenchmark-dev python3 strace time)
+# fresh-machine: the tool that builds the fresh Debian systems of scripts/fresh-machine.
+EGGSEL_PACKAGES_FRESH_MACHINE=(mmdebstrap)
 
 # eggsel_packages SET...: the names of the packages of those sets, each once.
 eggsel_packages() {
@@ -23,6 +25,7 @@ eggsel_packages() {
       fuzz) names+=("${EGGSEL_PACKAGES_BUILD[@]}" "${EGGSEL_PACKAGES_FUZZ[@]}") ;;
       test) names+=("${EGGSEL_PACKAGES_BUILD[@]}" "${EGGSEL_PACKAGES_TEST[@]}") ;;
       package) names+=("${EGGSEL_PACKAGES_BUILD[@]}" "${EGGSEL_PACKAGES_PACKAGE[@]}") ;;
+      fresh-machine) names+=("${EGGSEL_PACKAGES_FRESH_MACHINE[@]}") ;;
       bench) names+=("${EGGSEL_PACKAGES_BUILD[@]}" "${EGGSEL_PACKAGES_BENCH[@]}") ;;
       *) echo "eggsel_packages: no set '$set'" >&2; return 1 ;;
     esac

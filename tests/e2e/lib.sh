@@ -2,15 +2,19 @@
 # private socket (never a user's tmux), type at it and read its screen.
 # Source this file; each test script receives the path of the built eggsel as $1.
 
-E2E_SOCKET="eggsel-e2e-$$"
+# The tmux server's socket lies in a directory of this test's own, removed at
+# exit with it (tmux leaves the socket file behind when its server ends).
+E2E_SOCKET_DIR="$(mktemp -d /tmp/eggsel-e2e-tmux.XXXXXX)"
+E2E_SOCKET="$E2E_SOCKET_DIR/socket"
 E2E_SESSION="e2e"
 E2E_TIMEOUT="${E2E_TIMEOUT:-10}"
 E2E_SCRATCH=""
 
-e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
+e2e_tmux() { tmux -S "$E2E_SOCKET" -f /dev/null "$@"; }
 
 e2e_cleanup() {
   e2e_tmux kill-server 2>/dev/null || true
+  rm -rf "$E2E_SOCKET_DIR"
   if [ -n "$E2E_SCRATCH" ]; then rm -rf "$E2E_SCRATCH"; fi
 }
 trap e2e_cleanup EXIT

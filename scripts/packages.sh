@@ -1,5 +1,5 @@
 # The Debian packages the project needs, in one place; sourced by scripts/demo,
-# scripts/test, scripts/fuzz, scripts/package, scripts/fresh-machine and .ci/run.
+# scripts/test, scripts/fuzz, scripts/package, scripts/fresh-machine, scripts/bench and .ci/run.
 #   ensure_packages WHO SET...   installs what the sets need and is missing
 
 # build: the program and the demo's data files.

@@ -75,6 +75,9 @@ bool dos_fcb_matches(const DosFcbName& name, const DosFcbName& pattern);
 // A letter a to z upper-cased, as DOS upper-cases names; every other byte as it stands.
 inline char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// True when two names are the same to DOS: equal but for the case of a to z.
+bool dos_names_equal(std::string_view a, std::string_view b);
+
 // The DOS form of an absolute Linux path: "C:" and the path with "/" as "\"
 // and a to z upper-cased ("/" is "C:\"). No length limit.
 std::string dos_form_of_linux_path(std::string_view linux_path);

@@ -93,3 +93,11 @@ std::string dos_form_of_linux_path(std::string_view linux_path) {
   for (char c : linux_path) result += c == '/' ? '\\' : dos_upper(c);
   return result;
 }
+
+bool dos_names_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (dos_upper(a[i]) != dos_upper(b[i])) return false;
+  }
+  return true;
+}

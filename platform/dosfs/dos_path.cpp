@@ -21,14 +21,6 @@ namespace {
 bool is_upper_ascii(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_lower_ascii(char c) { return c >= 'a' && c <= 'z'; }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (dos_upper(a[i]) != dos_upper(b[i])) return false;
-  }
-  return true;
-}
-
 std::string join_linux(const std::string& directory, std::string_view name) {
   std::string result = directory;
   if (result.empty() || result.back() != '/') result += '/';
@@ -55,7 +47,7 @@ std::optional<std::string> find_component(const std::string& directory, std::str
   std::optional<std::string> best;
   while (const dirent* entry = readdir(dir)) {
     std::string_view name = entry->d_name;
-    if (equal_ignoring_ascii_case(name, component) && (!best || name < *best)) best = std::string(name);
+    if (dos_names_equal(name, component) && (!best || name < *best)) best = std::string(name);
   }
   closedir(dir);
   return best;
@@ -115,7 +107,7 @@ std::optional<std::size_t> prefix_length(const ParsedDosPath& path, std::string_
   const std::vector<std::string_view> prefix = form_components(place);
   if (prefix.size() > path.components.size()) return std::nullopt;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (!equal_ignoring_ascii_case(prefix[i], path.components[i])) return std::nullopt;
+    if (!dos_names_equal(prefix[i], path.components[i])) return std::nullopt;
   }
   return prefix.size();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/dos_unambiguous.h"
 #include "platform/dosfs/regular_file.h"
 #include "platform/process/dosbox_command.h"
 #include "platform/console/keyboard.h"
@@ -50,6 +51,9 @@ LaunchFailure launch_under_dosbox(std::string_view name) {
   if (!dos_dir) return LaunchFailure::COULD_NOT_LAUNCH;
   std::optional<std::vector<std::string>> arguments = dosbox_arguments(*dos_dir, name);
   if (!arguments) return LaunchFailure::COULD_NOT_LAUNCH;
+  // DOSBox finds each name of that path ignoring case: where a sibling's name
+  // differs only in case (anyone can make one in /tmp), it might run theirs.
+  if (!dos_current_path_is_unambiguous(name)) return LaunchFailure::COULD_NOT_LAUNCH;
   const std::optional<std::string> dosbox = find_program_on_path(DOSBOX_PROGRAM);
   if (!dosbox) return LaunchFailure::COULD_NOT_LAUNCH;
   return replace_process(*dosbox, -1, std::move(*arguments));

@@ -96,4 +96,21 @@ for name in 'a;b' 'a b' 'long name.dir' 'a"b'; do
   [ ! -e "$game/dosbox-called.txt" ] || e2e_fail "start directory '$name': DOSBox was started"
 done
 
+# DOSBox finds names ignoring case: a sibling of the start directory, or of the
+# game, whose name differs only in case could be run instead, so neither is handed over.
+game="$E2E_SCRATCH/shared/game"
+make_game "$game" MZ
+make_game "$E2E_SCRATCH/shared/GAME" MZ
+run_eggsel "$game" "$BIN:/usr/bin:/bin" "qnyk"
+expect_fatal_launch "a case-variant sibling of the start directory"
+[ ! -e "$game/dosbox-called.txt" ] || e2e_fail "case-variant sibling: DOSBox was started"
+rm -rf "$E2E_SCRATCH/shared/GAME"
+printf 'MZ' >"$game/VORBY.EXE"
+run_eggsel "$game" "$BIN:/usr/bin:/bin" "qnyk"
+expect_fatal_launch "two games whose names differ only in case"
+[ ! -e "$game/dosbox-called.txt" ] || e2e_fail "two case-variant games: DOSBox was started"
+rm "$game/VORBY.EXE"
+run_eggsel "$game" "$BIN:/usr/bin:/bin" "qny"
+[ "$STATUS" -eq 7 ] && [ -f "$game/dosbox-called.txt" ] || e2e_fail "no sibling left: DOSBox was not started ($OUTPUT)"
+
 echo "dosbox e2e: ok"

@@ -1,6 +1,8 @@
 // bare_listing: the bare job of listing the current directory as eggsel must,
 // for reference: read it with getdents64, keep the names a DOS disk could hold
 // that are directories or plain files, upper-case them and sort them.
+// Names are kept in fixed records (an 8.3 name has at most 12 bytes), so no
+// name costs an allocation: the floor any listing stands on.
 // Prints how many names it kept.
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -21,7 +24,12 @@ int main() {
     std::perror(".");
     return 1;
   }
-  std::vector<std::string> names;
+  // A name and its terminating zero; compared as bytes, so they sort as strings do.
+  using Name = std::array<char, 13>;
+  std::vector<Name> names;
+  struct stat here{};
+  // A directory's size is about its names' bytes on common file systems: room for them all at once.
+  if (fstat(dir, &here) == 0) names.reserve(static_cast<std::size_t>(here.st_size) / 16);
   std::vector<char> buffer(1 << 20);
   for (;;) {
     const ssize_t got = getdents64(dir, buffer.data(), buffer.size());
@@ -42,9 +50,9 @@ int main() {
         type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
       }
       if (type != DT_DIR && type != DT_REG) continue;
-      std::string upper(name);
-      for (char& c : upper) c = dos_upper(c);
-      names.push_back(std::move(upper));
+      Name upper{};
+      for (std::size_t i = 0; i < name.size(); ++i) upper[i] = dos_upper(name[i]);
+      names.push_back(upper);
     }
   }
   close(dir);

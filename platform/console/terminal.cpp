@@ -1,16 +1,7 @@
-// The only file that speaks to the terminal library, and only to its terminfo
-// part: the escape sequences come from the terminal's description, the
-// drawing is our own, so that one flush is one write of the fewest bytes.
-// The library's headers define macros (lines, columns, cursor_visible) that
-// clash with the rest of the program.
-#define NCURSES_NOMACROS 1
-#include <curses.h>
-#include <term.h>
-#undef cursor_visible
-#undef lines
-#undef columns
-
-#include <fcntl.h>
+// The terminal writer: builds each frame from the console model in the escape
+// sequences of the terminal's description (terminal_description.h) and sends
+// it in one write; for signal handlers, leaves and enters full-screen mode with
+// sequences copied beforehand into static buffers.
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,14 +10,15 @@
 
 #include <cerrno>
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/console/colour_map.h"
 #include "platform/console/console.h"
 #include "platform/console/cp437.h"
 #include "platform/console/terminal.h"
+#include "platform/console/terminal_description.h"
 
 namespace {
 constexpr int NO_COLOUR = -1;
@@ -45,31 +37,9 @@ struct Pen {
   bool operator==(const Pen&) const = default;
 };
 
-struct Capabilities {
-  std::string cup;
-  std::string cuf;  // by a count
-  std::string clear;
-  std::string sgr0;
-  std::string setaf;
-  std::string setab;
-  std::string bold;
-  std::string blink;
-  std::string rev;
-  std::string smul;
-  std::string civis;
-  std::string cnorm;
-  std::string smacs;
-  std::string rmacs;
-  std::string acsc;
-  std::string rep;
-  bool bce = false;
-  bool last_cell_scrolls = false;
-};
-
 volatile sig_atomic_t is_open = 0;
 int tty_fd = -1;
-Capabilities caps;
-Palette palette = Palette::MONOCHROME;
+TerminalDescription caps;
 bool unicode = false;
 int window_rows = 0;
 int window_columns = 0;
@@ -96,36 +66,7 @@ int at_column = -1;
 bool pen_known = false;
 Pen pen;
 
-// Padding marks ($<5>) are delays for hardware terminals, not text to send.
-std::string without_padding(const char* text) {
-  std::string out;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = std::strchr(p, '>');
-      if (end != nullptr) {
-        p = end;
-        continue;
-      }
-    }
-    out += *p;
-  }
-  return out;
-}
-
-std::string capability(const char* name) {
-  char* text = tigetstr(name);
-  if (text == nullptr || text == reinterpret_cast<char*>(-1)) return {};
-  return without_padding(text);
-}
-
 void append(std::string& to, const std::string& text) { to += text; }
-
-// A capability's text with its parameters.
-std::string with_parameters(const std::string& text, long first, long second = 0) {
-  if (text.empty()) return {};
-  const char* result = tiparm(text.c_str(), first, second);
-  return result != nullptr ? without_padding(result) : std::string();
-}
 
 void copy_sequence(const std::string& text, char* to, std::size_t& length) {
   length = text.size() < SEQUENCE_LIMIT ? text.size() : 0;
@@ -155,8 +96,8 @@ void measure_window() {
     window_columns = size.ws_col;
     return;
   }
-  window_rows = tigetnum("lines") > 0 ? tigetnum("lines") : 24;
-  window_columns = tigetnum("cols") > 0 ? tigetnum("cols") : 80;
+  window_rows = caps.rows;
+  window_columns = caps.columns;
 }
 
 bool too_small() { return window_rows < SCREEN_ROWS || window_columns < SCREEN_COLUMNS; }
@@ -215,9 +156,9 @@ std::string glyph_of(unsigned char byte, bool& line_drawing) {
 
 
 Pen pen_of(Cell cell, unsigned char screen_attr) {
-  const TerminalColours tc = terminal_colours_of(cell.attr, palette, (screen_attr >> 4) & 7);
+  const TerminalColours tc = terminal_colours_of(cell.attr, caps.palette, (screen_attr >> 4) & 7);
   Pen p;
-  if (palette != Palette::MONOCHROME) {
+  if (caps.palette != Palette::MONOCHROME) {
     p.foreground = tc.foreground;
     p.background = tc.background;
   }
@@ -376,7 +317,7 @@ void repaint(const Console& model) {
   const Cell background{' ', model.clear_attr};
   const Pen screen_pen = pen_of(background, model.clear_attr);
   // Only a terminal that clears in the current background leaves the screen's colour behind.
-  const bool clear_shows_background = palette == Palette::MONOCHROME || caps.bce;
+  const bool clear_shows_background = caps.palette == Palette::MONOCHROME || caps.bce;
   set_pen(clear_shows_background ? screen_pen : Pen{});
   append(frame, caps.clear);
   at_row = at_column = 0;
@@ -420,99 +361,20 @@ void show_notice() {
   at_row = at_column = -1;
   showing_notice = true;
 }
-
-// Opens the terminal to draw on. Sets `reason` when there is one that cannot be opened.
-int open_terminal(std::string& reason) {
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) return fd;
-  const int cause = errno;
-  if (!isatty(STDIN_FILENO)) {
-    if (cause != ENXIO && cause != ENOENT) reason = std::string("cannot open the terminal: ") + std::strerror(cause);
-    return -1;
-  }
-  // No controlling terminal (started under setsid): standard input's terminal.
-  const char* name = ttyname(STDIN_FILENO);
-  const int own = name != nullptr ? open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
-  if (own >= 0) return own;
-  if ((fcntl(STDIN_FILENO, F_GETFL) & O_ACCMODE) != O_RDONLY) return fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-  reason = std::string("cannot open the terminal: ") + std::strerror(errno);
-  return -1;
-}
-
-std::string refusal(const std::string& why, const char* term) {
-  return "eggsel: cannot show the screen: " + why + " (TERM=" + (term != nullptr ? term : "") + ")";
-}
-
-void read_capabilities() {
-  caps.cup = capability("cup");
-  caps.cuf = capability("cuf");
-  caps.clear = capability("clear");
-  caps.sgr0 = capability("sgr0");
-  caps.setaf = capability("setaf");
-  caps.setab = capability("setab");
-  caps.bold = capability("bold");
-  caps.blink = capability("blink");
-  caps.rev = capability("rev");
-  if (caps.rev.empty()) caps.rev = capability("smso");
-  caps.smul = capability("smul");
-  caps.civis = capability("civis");
-  caps.cnorm = capability("cnorm");
-  caps.smacs = capability("smacs");
-  caps.rmacs = capability("rmacs");
-  caps.acsc = capability("acsc");
-  caps.rep = capability("rep");
-  caps.bce = tigetflag("bce") > 0;
-  caps.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
-  const int colours = tigetnum("colors");
-  if (caps.setaf.empty() || caps.setab.empty() || colours < 8)
-    palette = Palette::MONOCHROME;
-  else
-    palette = colours >= 16 ? Palette::SIXTEEN : Palette::EIGHT;
-  if (caps.sgr0.empty()) caps.bold = caps.blink = caps.rev = caps.smul = std::string();
-}
-
-void prepare_sequences() {
-  std::string enter;
-  append(enter, capability("smcup"));
-  copy_sequence(enter, enter_sequence, enter_length);
-  std::string leave;
-  append(leave, caps.rmacs);
-  append(leave, caps.sgr0);
-  append(leave, caps.cnorm);
-  const std::string exit_alternate = capability("rmcup");
-  if (!exit_alternate.empty() && !capability("smcup").empty())
-    leave += exit_alternate;
-  else
-    append(leave, caps.clear);  // nothing to go back to: at least no red screen left behind
-  copy_sequence(leave, leave_sequence, leave_length);
-}
 }  // namespace
 
 std::string terminal_open() {
   if (is_open) return {};
   std::setlocale(LC_ALL, "");
   unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  std::string reason;
-  const char* term = std::getenv("TERM");
-  const int fd = open_terminal(reason);
-  if (fd < 0) return reason.empty() ? std::string() : refusal(reason, term);
-  if (term == nullptr || *term == '\0') {
-    close(fd);
-    return refusal("TERM is not set", term);
-  }
-  use_env(FALSE);  // the window's real size, whatever LINES and COLUMNS say
-  int status = 0;
-  if (setupterm(term, fd, &status) != OK) {
-    close(fd);
-    return refusal(status < 0 ? "no terminal descriptions are installed" : "the terminal type is not known", term);
-  }
-  if (capability("cup").empty() || capability("clear").empty() || tigetflag("hc") > 0 || tigetflag("gn") > 0) {
-    close(fd);
-    return refusal("the terminal cannot place the cursor", term);
-  }
+  std::string refusal;
+  TerminalDescription described;
+  const int fd = terminal_describe(described, refusal);
+  if (fd < 0) return refusal;
+  caps = std::move(described);
   tty_fd = fd;
-  read_capabilities();
-  prepare_sequences();
+  copy_sequence(caps.enter, enter_sequence, enter_length);
+  copy_sequence(caps.leave, leave_sequence, leave_length);
   measure_window();
   is_open = 1;
   showing_notice = false;

@@ -69,12 +69,26 @@ void install(int signo, void (*handler)(int)) {
   sigaction(signo, &action, nullptr);
 }
 
+// A stop may come while the key read waits in read(): not restarted, so the
+// read ends and the screen is drawn again at once on resuming, not at the next
+// key. The other stop signals wait meanwhile: giving the terminal back from
+// the background raises SIGTTOU, which must not stop the process a second time
+// inside the first stop's handler.
+void install_stop_handler(int signo, void (*handler)(int)) {
+  struct sigaction action{};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  for (int stop : STOP_SIGNALS) sigaddset(&action.sa_mask, stop);
+  action.sa_flags = 0;
+  sigaction(signo, &action, nullptr);
+}
+
 // Stopped from outside: the terminal as the user had it while stopped, ours again after.
 void on_stop_signal(int signo) {
   const int saved_errno = errno;
   give_terminal_back();
   act_by_default(signo);  // stops here until continued
-  install(signo, on_stop_signal);
+  install_stop_handler(signo, on_stop_signal);
   take_terminal_again();
   errno = saved_errno;
 }
@@ -108,7 +122,7 @@ void install_handlers() {
   for (int signo : FAULT_SIGNALS)
     if (left_at_default(signo)) install(signo, on_fault_signal);
   for (int signo : STOP_SIGNALS)
-    if (!ignored_at_start(signo)) install(signo, on_stop_signal);
+    if (!ignored_at_start(signo)) install_stop_handler(signo, on_stop_signal);
   // A write past the file-size limit fails as an error instead of ending the process.
   if (!ignored_at_start(SIGXFSZ)) {
     signal(SIGXFSZ, SIG_IGN);

@@ -88,7 +88,10 @@ screen_cells() {
 }
 
 echo "--- SIGTSTP then SIGCONT, SIGSTOP then SIGCONT: the terminal back while stopped, the same screen after"
-for stop in TSTP STOP; do
+# STOP+CONT: continued from outside while the shell holds the terminal, the
+# program runs in the background; the "fg" typed there wakes its key wait, its
+# read stops it for terminal input, and fg brings it back.
+for stop in TSTP STOP STOP+CONT; do
   # The program alone on the command line, so that the shell waits for it again after fg.
   e2e_shell 80 25 "$DEMO"
   e2e_type "sh -c 'echo \$\$ >$PIDFILE; exec $EGGSEL'"
@@ -97,9 +100,10 @@ for stop in TSTP STOP; do
   e2e_keys Down
   sleep 0.3
   before="$(screen_cells)"
-  kill -"$stop" "$(cat "$PIDFILE")" || e2e_fail "no program to send SIG$stop to"
+  kill -"${stop%+CONT}" "$(cat "$PIDFILE")" || e2e_fail "no program to send SIG$stop to"
   e2e_wait_for "Stopped"
   if [ "$stop" = TSTP ]; then expect_terminal_back; fi
+  if [ "$stop" = STOP+CONT ]; then kill -CONT "$(cat "$PIDFILE")"; sleep 0.3; fi
   e2e_type "fg; echo \"[exit \$?]\""
   e2e_keys Enter
   e2e_wait_for "VORBY EGG SELECTOR"

@@ -65,6 +65,9 @@ def main():
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
             os.chdir(directory)
             env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+            # An xterm, also when the benchmark itself runs inside tmux or screen.
+            env.pop("TMUX", None)
+            env.pop("STY", None)
             if log:
                 os.execve(strace, [strace, "-qq", "-e", "trace=write", "-e", "signal=none", "-o", log, program], env)
             os.execve(program, [program], env)

@@ -242,7 +242,8 @@ int draw_run(int row, int column, const Cell* cells, const bool* needed, unsigne
   move_to(row, column);
   if (!pen_fits) set_pen(want);
   frame += glyph;
-  const std::string tail = repeat_tail(count - 1);
+  const bool repeatable = glyph.size() == 1 || !caps.rep_single_bytes_only;
+  const std::string tail = repeatable ? repeat_tail(count - 1) : std::string();
   if (!tail.empty() && tail.size() < glyph.size() * static_cast<std::size_t>(count - 1)) {
     frame += tail;
   } else {

@@ -21,6 +21,11 @@
 #include "platform/console/terminal_description.h"
 
 namespace {
+
+bool set_in_environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
 // Padding marks ($<5>) are delays for hardware terminals, not text to send.
 std::string without_padding(const char* text) {
   std::string out;
@@ -83,6 +88,9 @@ void read_capabilities(TerminalDescription& d) {
   d.rmacs = capability("rmacs");
   d.acsc = capability("acsc");
   d.rep = capability("rep");
+  // tmux and screen repeat only a one-byte character, yet their windows are
+  // often given xterm's description, which has the repeat without that limit.
+  d.rep_single_bytes_only = set_in_environment("TMUX") || set_in_environment("STY");
   d.bce = tigetflag("bce") > 0;
   d.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   const int colours = tigetnum("colors");

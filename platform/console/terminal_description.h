@@ -26,6 +26,7 @@ struct TerminalDescription {
   std::string rmacs;
   std::string acsc;
   std::string rep;
+  bool rep_single_bytes_only = false;  // the repeat works only after a one-byte character
   bool bce = false;
   bool last_cell_scrolls = false;
   Palette palette = Palette::MONOCHROME;

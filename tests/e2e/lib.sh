@@ -37,15 +37,18 @@ e2e_scratch_copy() {
 }
 
 # e2e_start COLUMNS ROWS DIR COMMAND: runs COMMAND (a shell command line) in DIR
-# in a fresh session of the given size, in a UTF-8 locale on an xterm-256color
-# terminal. When the command ends, "[exit N]" shows and the pane stays open.
+# in a fresh session of the given size, in a UTF-8 locale. The pane's TERM is
+# the one tmux gives its windows (tmux-256color here: 256 colours, no repeat),
+# whatever TERM the session is started with; a test that wants another
+# description sets TERM on the command it types. When the command ends,
+# "[exit N]" shows and the pane stays open.
 e2e_start() {
   local columns="$1" rows="$2" dir="$3" command="$4"
   e2e_stop
   # A server that is still shutting down refuses new sessions for a moment.
   local tries=0
   until e2e_tmux new-session -d -s "$E2E_SESSION" -x "$columns" -y "$rows" -c "$dir" \
-    -e TERM=xterm-256color -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 \
+    -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 \
     "$command; echo \"[exit \$?]\"; exec sleep 3600" 2>/dev/null; do
     tries=$((tries + 1))
     [ "$tries" -lt 20 ] || e2e_fail "tmux could not start"

@@ -125,6 +125,19 @@ expect_equal "$(e2e_text_at 24 7 39)" "Welcome to the Vorby Egg Selector v1.2!" 
 quit_eggsel
 expect_clean_shell
 
+echo "--- xterm's description inside tmux, a common setting: the frames whole"
+# The description offers a repeat, which tmux performs only after a one-byte
+# character: a frame's run of double lines must be written out in full.
+e2e_shell 80 25 "$DEMO"
+e2e_type "TERM=xterm-256color $EGGSEL; echo \"[exit \$?]\""
+e2e_keys Enter
+e2e_wait_for "VORBY EGG SELECTOR"
+top="╔$(printf '═%.0s' $(seq 76))╗"
+expect_equal "$(e2e_row 3)" " $top" "the status box's top frame"
+expect_equal "$(e2e_row 18)" " $top" "the selection box's top frame"
+quit_eggsel
+expect_clean_shell
+
 echo "--- SIGTERM: the terminal is restored and the status is 143"
 e2e_shell 80 25 "$DEMO"
 e2e_type "sh -c 'echo \$\$ >$E2E_SCRATCH/eggsel.pid; exec $EGGSEL'; echo \"[exit \$?]\""

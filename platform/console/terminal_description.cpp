@@ -48,9 +48,18 @@ std::string capability(const char* name) {
   return without_padding(text);
 }
 
+// Keeps the terminal off descriptors 0 to 2: started with one of them closed,
+// the terminal would otherwise take its place (and be read as keys, or closed as it).
+int above_standard_descriptors(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
+}
+
 // Opens the terminal to draw on. Sets `reason` when there is one that cannot be opened.
 int open_terminal(std::string& reason) {
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int fd = above_standard_descriptors(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (fd >= 0) return fd;
   const int cause = errno;
   if (!isatty(STDIN_FILENO)) {
@@ -59,9 +68,10 @@ int open_terminal(std::string& reason) {
   }
   // No controlling terminal (started under setsid): standard input's terminal.
   const char* name = ttyname(STDIN_FILENO);
-  const int own = name != nullptr ? open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+  const int own = name != nullptr ? above_standard_descriptors(open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC)) : -1;
   if (own >= 0) return own;
-  if ((fcntl(STDIN_FILENO, F_GETFL) & O_ACCMODE) != O_RDONLY) return fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if ((fcntl(STDIN_FILENO, F_GETFL) & O_ACCMODE) != O_RDONLY)
+    return fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   reason = std::string("cannot open the terminal: ") + std::strerror(errno);
   return -1;
 }

@@ -147,6 +147,15 @@ expect_equal "$(e2e_background_at 4 8)" "46" "highlight after Down under setsid"
 e2e_keys q n n
 e2e_wait_for "[exit 0]"
 
+echo "--- standard input closed: no keys to read, the terminal left as it was"
+# The terminal opened for the screen must not take standard input's place.
+e2e_shell 80 25 "$DEMO"
+e2e_type "$EGGSEL <&-; echo \"[exit \$?]\""
+e2e_keys Enter
+e2e_wait_for "[exit 1]"
+e2e_expect_screen "Keyboard input ended"
+expect_terminal_back
+
 REVERSE=$'\e\\[([0-9]*;)*7(;[0-9]*)*m'
 echo "--- monochrome (vt100) and eight colours (screen): the highlight shows"
 for term in vt100 screen; do

@@ -100,6 +100,17 @@ e2e_wait_for() {
   done
 }
 
+# e2e_wait_background COLUMN ROW COLOUR: waits until that cell's background is
+# COLOUR (an SGR number such as 46), or fails with the screen.
+e2e_wait_background() {
+  local waited=0
+  while [ "$(e2e_background_at "$1" "$2")" != "$3" ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [ "$waited" -lt $((E2E_TIMEOUT * 10)) ] || e2e_fail "the cell at $1,$2 never had background $3"
+  done
+}
+
 # e2e_wait_gone TEXT [SECONDS]: waits until the screen no longer shows TEXT.
 e2e_wait_gone() {
   local text="$1" limit="${2:-$E2E_TIMEOUT}" waited=0

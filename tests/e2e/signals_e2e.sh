@@ -98,7 +98,7 @@ for stop in TSTP STOP STOP+CONT; do
   e2e_keys Enter
   e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
   e2e_keys Down
-  sleep 0.3
+  e2e_wait_background 4 8 46
   before="$(screen_cells)"
   kill -"${stop%+CONT}" "$(cat "$PIDFILE")" || e2e_fail "no program to send SIG$stop to"
   e2e_wait_for "Stopped"
@@ -107,7 +107,8 @@ for stop in TSTP STOP STOP+CONT; do
   e2e_type "fg; echo \"[exit \$?]\""
   e2e_keys Enter
   e2e_wait_for "VORBY EGG SELECTOR"
-  sleep 0.5
+  e2e_wait_background 4 8 46
+  sleep 0.3
   after="$(screen_cells)"
   [ "$before" = "$after" ] || e2e_fail "the screen after SIG$stop and SIGCONT differs:
 $(diff <(echo "$before") <(echo "$after") | head -n 20)"

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
@@ -202,6 +203,54 @@ TEST(SaveListFileAsAUser, AFifoInPlaceOfTheListFileIsRefusedWithoutWaiting) {
   EXPECT_NE(result.output.find("Can't open file for writing"), std::string::npos) << result.output;
   EXPECT_TRUE(S_ISFIFO(status_of("EGGS.INI").st_mode));
   EXPECT_EQ(names_below("."), std::set<std::string>{"EGGS.INI"});
+}
+
+bool kernel_protects_links_in_shared_directories() {
+  std::ifstream setting("/proc/sys/fs/protected_symlinks");
+  int value = 0;
+  return setting >> value && value != 0;
+}
+
+// Where the system keeps users from following each other's links in a shared
+// (sticky, world-writable) directory, a link there that another user made
+// leads the save nowhere, as it would lead an open nowhere: the user's own file
+// it points at is neither replaced nor created.
+TEST(SaveListFileAsAUser, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
+  if (!running_as_root()) GTEST_SKIP() << "setting up files of three users needs root";
+  if (!kernel_protects_links_in_shared_directories()) GTEST_SKIP() << "fs.protected_symlinks is off here";
+  constexpr uid_t THIRD_USER = 1;
+  struct Case {
+    const char* what;
+    bool target_exists;
+  };
+  for (const Case& c : {Case{"to the user's own file", true}, Case{"to a name in the user's own directory", false}}) {
+    ScratchDir scratch;
+    own(".", 0, 0, 0755);
+    make_dir("own");
+    own("own", NOBODY_UID, NOGROUP_GID, 0755);
+    if (c.target_exists) {
+      make_file("own/file", OLD);
+      own("own/file", NOBODY_UID, NOGROUP_GID, 0644);
+    }
+    make_dir("shared");
+    own("shared", 0, 0, 01777);
+    std::filesystem::create_symlink(std::filesystem::absolute("own/file"), "shared/EGGS.INI");
+    own("shared/EGGS.INI", THIRD_USER, THIRD_USER, 0);
+    ASSERT_EQ(chdir("shared"), 0);
+
+    const ChildResult result = save_in_child(true, NO_LIMIT);
+    ASSERT_EQ(chdir(".."), 0);
+
+    ASSERT_TRUE(result.finished) << c.what;
+    EXPECT_EQ(result.status, 1) << c.what;
+    EXPECT_NE(result.output.find("Can't open file for writing"), std::string::npos) << c.what << ": " << result.output;
+    if (c.target_exists) {
+      EXPECT_EQ(read_file_bytes("own/file"), OLD) << c.what;
+    }
+    EXPECT_EQ(names_below("own"), c.target_exists ? std::set<std::string>{"file"} : std::set<std::string>{})
+        << c.what;
+    EXPECT_EQ(names_below("shared"), std::set<std::string>{"EGGS.INI"}) << c.what;
+  }
 }
 
 }  // namespace

@@ -92,6 +92,15 @@ mode_t new_file_mode() {
   return 0666 & ~mask;
 }
 
+// True when an open of `path`, the kernel following its links by its own rules
+// (which may refuse a link another user made in a shared directory), finds
+// nothing at their end: there an open for writing would create the file.
+bool links_lead_to_nothing(const std::string& path) {
+  const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd >= 0) close(fd);
+  return fd < 0 && errno == ENOENT;
+}
+
 enum class RenameResult { DONE, WRITE_FAILED, NOT_POSSIBLE };
 
 // Writes the text to a new temporary file beside `target` and renames it over
@@ -141,12 +150,14 @@ ReplaceResult write_in_place(int fd, const std::string& text) {
 
 ReplaceResult replace(std::string_view name, const std::string& text) {
   const std::optional<std::string> entry = dos_find_entry(name);
-  const std::optional<std::string> target = follow_links(entry ? *entry : std::string(name));
+  const std::string path = entry ? *entry : std::string(name);
+  const std::optional<std::string> target = follow_links(path);
   if (!target) return ReplaceResult::CANT_CREATE;
 
   struct stat status{};
   if (lstat(target->c_str(), &status) != 0) {
     if (errno != ENOENT) return ReplaceResult::CANT_CREATE;
+    if (*target != path && !links_lead_to_nothing(path)) return ReplaceResult::CANT_CREATE;
     // A new file, as an open would create it: mode 0666 less the umask.
     switch (replace_by_rename(*target, text, nullptr, new_file_mode())) {
       case RenameResult::DONE:
@@ -160,12 +171,16 @@ ReplaceResult replace(std::string_view name, const std::string& text) {
   // Only a plain file the user may open for writing is replaced (a directory,
   // a FIFO or a device is not, and is not opened either).
   if (!S_ISREG(status.st_mode)) return ReplaceResult::CANT_CREATE;
-  int fd = open_regular_file(target->c_str(), O_RDWR);
-  if (fd < 0) fd = open_regular_file(target->c_str(), O_WRONLY);
-  if (fd < 0 || fstat(fd, &status) != 0) {
+  // Opened by the list file's own name, so that the kernel follows the links
+  // by its own rules, as for an open; it must reach the very file found above.
+  int fd = open_regular_file(path.c_str(), O_RDWR);
+  if (fd < 0) fd = open_regular_file(path.c_str(), O_WRONLY);
+  struct stat opened{};
+  if (fd < 0 || fstat(fd, &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino) {
     if (fd >= 0) close(fd);
     return ReplaceResult::CANT_CREATE;
   }
+  status = opened;
   // A file with other hard links stays one file with them only if written in place.
   if (status.st_nlink == 1) {
     const RenameResult renamed = replace_by_rename(*target, text, &status, status.st_mode & 07777);

@@ -205,8 +205,9 @@ TEST(SaveListFileAsAUser, AFifoInPlaceOfTheListFileIsRefusedWithoutWaiting) {
   EXPECT_EQ(names_below("."), std::set<std::string>{"EGGS.INI"});
 }
 
-bool kernel_protects_links_in_shared_directories() {
-  std::ifstream setting("/proc/sys/fs/protected_symlinks");
+// One of the system's protections for shared directories (fs.protected_NAME).
+bool kernel_protects(const std::string& name) {
+  std::ifstream setting("/proc/sys/fs/protected_" + name);
   int value = 0;
   return setting >> value && value != 0;
 }
@@ -217,7 +218,7 @@ bool kernel_protects_links_in_shared_directories() {
 // it points at is neither replaced nor created.
 TEST(SaveListFileAsAUser, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
   if (!running_as_root()) GTEST_SKIP() << "setting up files of three users needs root";
-  if (!kernel_protects_links_in_shared_directories()) GTEST_SKIP() << "fs.protected_symlinks is off here";
+  if (!kernel_protects("symlinks")) GTEST_SKIP() << "fs.protected_symlinks is off here";
   constexpr uid_t THIRD_USER = 1;
   struct Case {
     const char* what;
@@ -251,6 +252,28 @@ TEST(SaveListFileAsAUser, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
         << c.what;
     EXPECT_EQ(names_below("shared"), std::set<std::string>{"EGGS.INI"}) << c.what;
   }
+}
+
+// Where the system keeps users from opening, to create them, each other's files
+// in a shared directory, another user's list file there is not written either,
+// though its mode lets everyone write it.
+TEST(SaveListFileAsAUser, AnotherUsersFileInASharedDirectoryIsNotWritten) {
+  if (!running_as_root()) GTEST_SKIP() << "setting up files of three users needs root";
+  if (!kernel_protects("regular")) GTEST_SKIP() << "fs.protected_regular is off here";
+  ScratchDir scratch;
+  own(".", 0, 0, 01777);
+  make_file("EGGS.INI", OLD);
+  own("EGGS.INI", 1, 1, 0666);
+  const struct stat before = status_of("EGGS.INI");
+
+  const ChildResult result = save_in_child(true, NO_LIMIT);
+
+  ASSERT_TRUE(result.finished);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("Can't open file for writing"), std::string::npos) << result.output;
+  EXPECT_EQ(read_file_bytes("EGGS.INI"), OLD);
+  EXPECT_EQ(status_of("EGGS.INI").st_ino, before.st_ino);
+  EXPECT_EQ(names_below("."), std::set<std::string>{"EGGS.INI"});
 }
 
 }  // namespace

@@ -171,10 +171,11 @@ ReplaceResult replace(std::string_view name, const std::string& text) {
   // Only a plain file the user may open for writing is replaced (a directory,
   // a FIFO or a device is not, and is not opened either).
   if (!S_ISREG(status.st_mode)) return ReplaceResult::CANT_CREATE;
-  // Opened by the list file's own name, so that the kernel follows the links
-  // by its own rules, as for an open; it must reach the very file found above.
-  int fd = open_regular_file(path.c_str(), O_RDWR);
-  if (fd < 0) fd = open_regular_file(path.c_str(), O_WRONLY);
+  // Opened by the list file's own name and as for creating it, so that the
+  // kernel's rules for links and for other users' files in shared directories
+  // apply as to an open for writing; it must reach the very file found above.
+  int fd = open_regular_file(path.c_str(), O_RDWR | O_CREAT);
+  if (fd < 0) fd = open_regular_file(path.c_str(), O_WRONLY | O_CREAT);
   struct stat opened{};
   if (fd < 0 || fstat(fd, &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino) {
     if (fd >= 0) close(fd);

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 int open_regular_file(const char* path, int access) {
-  const int fd = open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   struct stat status{};
   const int flags = fcntl(fd, F_GETFL);

@@ -440,9 +440,11 @@ void terminal_release_for_signal() {
   write_all(leave_sequence, leave_length);
 }
 
+bool terminal_in_foreground() { return is_open == 0 || tcgetpgrp(tty_fd) == getpgrp(); }
+
 void terminal_retake_for_signal() {
   if (!is_open) return;
-  if (tcgetpgrp(tty_fd) != getpgrp()) return;  // in the background: the terminal is someone else's now
+  if (!terminal_in_foreground()) return;  // in the background: the terminal is someone else's now
   write_all(enter_sequence, enter_length);
   repaint_pending = 1;
   in_full_screen = 1;

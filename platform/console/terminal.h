@@ -36,3 +36,6 @@ bool terminal_is_open();
 // terminal's foreground, with everything repainted at the next flush.
 void terminal_release_for_signal();
 void terminal_retake_for_signal();
+// False while another process group has the terminal (async-signal-safe);
+// true without a terminal.
+bool terminal_in_foreground();

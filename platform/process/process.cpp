@@ -98,6 +98,14 @@ void on_resize(int) { window_resized = 1; }
 void on_continue(int) {
   // After any stop, SIGSTOP included, the shell may have changed the modes and the screen.
   const int saved_errno = errno;
+  if (!terminal_in_foreground()) {
+    // Continued from outside while the shell keeps the terminal: stopped again,
+    // as for output to a terminal that is not ours. The shell's fg then
+    // continues the job it knows as stopped, and the terminal is ours again;
+    // a job it believed running would get the terminal without any signal.
+    act_by_default(SIGTTOU);
+    install_stop_handler(SIGTTOU, on_stop_signal);
+  }
   take_terminal_again();
   errno = saved_errno;
 }

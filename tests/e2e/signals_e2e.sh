@@ -89,8 +89,8 @@ screen_cells() {
 
 echo "--- SIGTSTP then SIGCONT, SIGSTOP then SIGCONT: the terminal back while stopped, the same screen after"
 # STOP+CONT: continued from outside while the shell holds the terminal, the
-# program runs in the background; the "fg" typed there wakes its key wait, its
-# read stops it for terminal input, and fg brings it back.
+# program stops again (a job the shell believed running would get the terminal
+# from fg without a signal, and could not know to draw), and fg brings it back.
 for stop in TSTP STOP STOP+CONT; do
   # The program alone on the command line, so that the shell waits for it again after fg.
   e2e_shell 80 25 "$DEMO"
@@ -103,7 +103,16 @@ for stop in TSTP STOP STOP+CONT; do
   kill -"${stop%+CONT}" "$(cat "$PIDFILE")" || e2e_fail "no program to send SIG$stop to"
   e2e_wait_for "Stopped"
   if [ "$stop" = TSTP ]; then expect_terminal_back; fi
-  if [ "$stop" = STOP+CONT ]; then kill -CONT "$(cat "$PIDFILE")"; sleep 0.3; fi
+  if [ "$stop" = STOP+CONT ]; then
+    # The shell keeps the terminal, so the program stops again at once, for fg to continue it.
+    kill -CONT "$(cat "$PIDFILE")"
+    waited=0
+    until [ "$(ps -o stat= -p "$(cat "$PIDFILE")" | cut -c1)" = T ]; do
+      sleep 0.1
+      waited=$((waited + 1))
+      [ "$waited" -lt 50 ] || e2e_fail "continued while the shell holds the terminal, the program did not stop again"
+    done
+  fi
   e2e_type "fg; echo \"[exit \$?]\""
   e2e_keys Enter
   e2e_wait_for "VORBY EGG SELECTOR"

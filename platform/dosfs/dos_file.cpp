@@ -44,9 +44,7 @@ bool fill_buffer(DosFile& file) {
 
 bool dos_open_binary(DosFile& file, std::string_view dos_path) {
   file = DosFile{};
-  const std::optional<std::string> path = dos_resolve(dos_path);
-  if (!path) return false;
-  const int fd = open_regular_file(path->c_str(), O_RDONLY);
+  const int fd = open_regular_dos_file(dos_path);
   if (fd < 0) return false;
   struct stat info {};
   if (fstat(fd, &info) != 0) {

@@ -225,18 +225,17 @@ bool dos_change_dir(std::string_view dos_path) {
   return changed;
 }
 
-std::optional<std::string> dos_resolve(std::string_view dos_path) {
+namespace {
+// The Linux path of a DOS path from the current directory, when `exists` finds it there.
+std::optional<std::string> resolve_existing(std::string_view dos_path, int (*exists)(const char*, struct stat*)) {
   std::optional<std::string> current = linux_current_dir();
   std::optional<std::string> linux_path = resolve_to_linux(dos_path, current ? *current : std::string());
   struct stat status{};
-  if (!linux_path || stat(linux_path->c_str(), &status) != 0) return std::nullopt;
+  if (!linux_path || exists(linux_path->c_str(), &status) != 0) return std::nullopt;
   return linux_path;
 }
+}  // namespace
 
-std::optional<std::string> dos_find_entry(std::string_view dos_path) {
-  std::optional<std::string> current = linux_current_dir();
-  std::optional<std::string> linux_path = resolve_to_linux(dos_path, current ? *current : std::string());
-  struct stat status{};
-  if (!linux_path || lstat(linux_path->c_str(), &status) != 0) return std::nullopt;
-  return linux_path;
-}
+std::optional<std::string> dos_resolve(std::string_view dos_path) { return resolve_existing(dos_path, stat); }
+
+std::optional<std::string> dos_find_entry(std::string_view dos_path) { return resolve_existing(dos_path, lstat); }

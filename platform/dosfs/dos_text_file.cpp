@@ -15,9 +15,7 @@ constexpr int CTRL_Z = 26;
 
 bool dos_open_text(DosTextFile& file, std::string_view dos_path) {
   file = DosTextFile{};
-  const std::optional<std::string> path = dos_resolve(dos_path);
-  if (!path) return false;
-  const int fd = open_regular_file(path->c_str(), O_RDONLY);
+  const int fd = open_regular_dos_file(dos_path);
   if (fd < 0) return false;
   file.stream = fdopen(fd, "rb");
   if (file.stream == nullptr) close(fd);

@@ -3,6 +3,7 @@
 
 #include "browser/browser.h"
 #include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/dos_search.h"
 #include "screen/screen.h"
 
 namespace {

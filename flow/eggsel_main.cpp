@@ -4,7 +4,7 @@
 #include "browser/browser.h"
 #include "flow/flow.h"
 #include "platform/dosfs/command_line.h"
-#include "platform/dosfs/dos_start_dir.h"
+#include "platform/dosfs/dos_dir.h"
 #include "screen/screen.h"
 #include "selection/list_file.h"
 #include "selection/selection.h"

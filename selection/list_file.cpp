@@ -1,7 +1,7 @@
 #include "selection/list_file.h"
 
 #include "browser/browser.h"
-#include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/dos_names.h"
 #include "platform/dosfs/dos_replace_file.h"
 #include "platform/dosfs/dos_text_file.h"
 #include "screen/screen.h"

@@ -27,13 +27,15 @@ TEST(Browser, ListsTheDirectoryPassThenTheDataFiles) {
   make_file("game/eggs/b.egg");
   make_file("game/eggs/A.EGG");
   make_file("game/eggs/notes.txt");
-  make_file("game/eggs/long name.egg");
+  make_file("game/eggs/long name.egg");  // listed by the name DOSBox gives it
   fresh_console();
   Browser b;
   browse_to(b, "game");
   browse_to(b, "EGGS");
-  EXPECT_EQ(listed(b), (std::vector<std::string>{"../", "ALPHA/", "README/", "ZETA/", "A.EGG", "B.EGG"}));
-  EXPECT_EQ(b.count, 6);
+  // Directories first, then the other names of the directory pass, each by name.
+  EXPECT_EQ(listed(b),
+            (std::vector<std::string>{"../", "ALPHA/", "ZETA/", "README/", "A.EGG", "B.EGG", "LONGNA~1.EGG"}));
+  EXPECT_EQ(b.count, 7);
   EXPECT_EQ(b.cursor, 0);
   EXPECT_EQ(b.top, 0);
   EXPECT_EQ(b.currentDir.substr(b.currentDir.size() - 10), "\\GAME\\EGGS");

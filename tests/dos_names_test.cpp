@@ -1,52 +1,147 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/dos_listing.h"
+#include "platform/dosfs/dos_names.h"
 
 namespace {
 
-struct NameCase {
-  const char* name;
-  bool valid;
+// The short names a directory's entries get, real name to short name, when the
+// directory yields them in this order (all plain files).
+std::map<std::string, std::string> short_names(const std::vector<std::string>& read_order) {
+  std::vector<std::pair<std::string, DosEntryKind>> entries;
+  for (const std::string& name : read_order) entries.emplace_back(name, DosEntryKind::PLAIN);
+  const DosListing listing = dos_listing_of(entries);
+  std::map<std::string, std::string> names;
+  for (std::size_t i = 0; i < listing.names.size(); ++i)
+    names[dos_listing_real_name(listing, i)] = dos_listing_short_name(listing, i);
+  return names;
+}
+
+struct NamingCase {
+  std::vector<std::string> read_order;
+  std::map<std::string, std::string> expected;
 };
 
-TEST(DosNameIsValid, EightThreeNamesOfDosCharactersOnly) {
-  const NameCase cases[] = {
-      {"A", true},
-      {"EGGS", true},
-      {"eggs", true},  // real names may be lower case; they are shown upper-cased
-      {"Cave.egg", true},
-      {"ABCDEFGH.IJK", true},
-      {"ABCDEFGHI", false},  // nine characters before the extension
-      {"ABCDEFGH.IJKL", false},
-      {"A.B", true},
-      {"X1!#$%&'", true},
-      {"()-@^_`{.}~", true},
-      {"", false},
-      {".", false},
-      {"..", false},
-      {".profile", false},
-      {".EGG", false},
-      {"NAME.", false},
-      {"A.B.C", false},
-      {"A..B", false},
-      {"MY FILE", false},
-      {"A+B", false},
-      {"A,B", false},
-      {"A=B", false},
-      {"A[B]", false},
-      {"A;B", false},
-      {"A*", false},
-      {"A?", false},
-      {"A\\B", false},
-      {"A/B", false},
-      {"\xc3\xa9T\xc3\xa9", false},  // UTF-8
-      {"CAF\x82", false},             // a code page byte from outside ASCII
+// As DOSBox names them (each case checked against DOSBox itself, tests/e2e/dosbox_names_e2e.sh).
+TEST(DosShortNames, AsDosboxGivesThemInTheOrderRead) {
+  const NamingCase cases[] = {
+      {{"cave.egg", "README", "e0000001"}, {{"cave.egg", "CAVE.EGG"}, {"README", "README"}, {"e0000001", "E0000001"}}},
+      // Case variants: the first read keeps the name.
+      {{"CAVE.EGG", "cave.egg", "Cave.EGG"}, {{"CAVE.EGG", "CAVE.EGG"}, {"cave.egg", "CAVE~1.EGG"}, {"Cave.EGG", "CAVE~2.EGG"}}},
+      {{"Cave.EGG", "cave.egg", "CAVE.EGG"}, {{"Cave.EGG", "CAVE.EGG"}, {"cave.egg", "CAVE~1.EGG"}, {"CAVE.EGG", "CAVE~2.EGG"}}},
+      // Long names, spaces, several dots, long extensions, leading dots.
+      {{"vorby-community-pack.egg"}, {{"vorby-community-pack.egg", "VORBY-~1.EGG"}}},
+      {{"big cave.egg", "a b.egg", "ab.egg"}, {{"big cave.egg", "BIGCAV~1.EGG"}, {"a b.egg", "AB~1.EGG"}, {"ab.egg", "AB.EGG"}}},
+      {{"x.eggs", "a.b.egg", "My Episodes"}, {{"x.eggs", "X~1.EGG"}, {"a.b.egg", "A~1.EGG"}, {"My Episodes", "MYEPIS~1"}}},
+      {{".local", ".hidden.egg", ".ab", "sub.dir"}, {{".local", "LOCAL~1"}, {".hidden.egg", "HIDDEN~1.EGG"}, {".ab", ".AB"}, {"sub.dir", "SUB.DIR"}}},
+      // A trailing dot goes, and then the name may be taken already.
+      {{"game.", "GAME"}, {{"game.", "GAME"}, {"GAME", "GAME~1"}}},
+      {{"GAME", "game."}, {{"GAME", "GAME"}, {"game.", "GAME~1"}}},
+      // Bytes above 127 stay as they are; only a to z change.
+      {{"caf\xc3\xa9.egg"}, {{"caf\xc3\xa9.egg", "CAF\xc3\xa9.EGG"}}},
+      // Past nine, the number takes a letter of the name.
+      {{"longname-01.egg", "longname-02.egg", "longname-03.egg", "longname-04.egg", "longname-05.egg",
+        "longname-06.egg", "longname-07.egg", "longname-08.egg", "longname-09.egg", "longname-10.egg",
+        "longname-11.egg"},
+       {{"longname-01.egg", "LONGNA~1.EGG"}, {"longname-09.egg", "LONGNA~9.EGG"}, {"longname-10.egg", "LONGN~10.EGG"},
+        {"longname-11.egg", "LONGN~11.EGG"}}},
+      // A real name shaped like an alias is no alias: the next alias may take the same name.
+      {{"LONGNA~1.EGG", "longname-01.egg"}, {{"LONGNA~1.EGG", "LONGNA~1.EGG"}, {"longname-01.egg", "LONGNA~1.EGG"}}},
+      {{"longname-01.egg", "LONGNA~1.EGG"}, {{"longname-01.egg", "LONGNA~1.EGG"}, {"LONGNA~1.EGG", "LONGNA~2.EGG"}}},
   };
-  for (const NameCase& c : cases) {
-    EXPECT_EQ(dos_name_is_valid(c.name), c.valid) << "name \"" << c.name << "\"";
+  for (const NamingCase& c : cases) {
+    const std::map<std::string, std::string> names = short_names(c.read_order);
+    for (const auto& [real, expected] : c.expected) {
+      ASSERT_TRUE(names.count(real)) << real;
+      EXPECT_EQ(names.at(real), expected) << "\"" << real << "\", read order starting " << c.read_order.front();
+    }
   }
+}
+
+TEST(DosShortNames, LookupFindsByShortNameOnly) {
+  const DosListing listing = dos_listing_of({{".", DosEntryKind::DIRECTORY},
+                                             {"..", DosEntryKind::DIRECTORY},
+                                             {"Games", DosEntryKind::DIRECTORY},
+                                             {"games", DosEntryKind::DIRECTORY},
+                                             {"cave.egg", DosEntryKind::PLAIN}});
+  const auto real = [&](const char* dos_name) -> std::optional<std::string> {
+    const std::optional<std::size_t> index = dos_listing_find(listing, dos_name);
+    if (!index) return std::nullopt;
+    return dos_listing_real_name(listing, *index);
+  };
+  EXPECT_EQ(real("GAMES"), "Games");
+  EXPECT_EQ(real("GAMES~1"), "games");
+  EXPECT_EQ(real("CAVE.EGG"), "cave.egg");
+  EXPECT_EQ(real("GAMES."), "Games");
+  EXPECT_EQ(real("cave.egg"), std::nullopt);  // DOS upper-cases before it looks
+  EXPECT_EQ(real("MISSING"), std::nullopt);
+  EXPECT_EQ(dos_listing_kind(listing, *dos_listing_find(listing, "GAMES~1")), DosEntryKind::DIRECTORY);
+}
+
+struct MakeNameCase {
+  std::string current;
+  std::string path;
+  std::optional<std::string> full;
+};
+
+TEST(DosMakeName, PathsAsDosMakesThem) {
+  const MakeNameCase cases[] = {
+      {"GAMES\\VORBY", "EGGS\\CAVE.EGG", "GAMES\\VORBY\\EGGS\\CAVE.EGG"},
+      {"GAMES\\VORBY", "C:\\X\\Y.EGG", "X\\Y.EGG"},
+      {"GAMES\\VORBY", "c:/x/y.egg", "X\\Y.EGG"},
+      {"GAMES\\VORBY", "\\", ""},
+      {"GAMES\\VORBY", ".", "GAMES\\VORBY"},
+      {"GAMES\\VORBY", "..", "GAMES"},
+      {"GAMES\\VORBY", "...", ""},
+      {"GAMES\\VORBY", "..\\..\\..\\..", ""},
+      {"GAMES\\VORBY", ".\\EGGS\\.\\A.EGG", "GAMES\\VORBY\\EGGS\\A.EGG"},
+      {"", "EGGS\\\\A.EGG", "EGGS\\A.EGG"},
+      // Names cut to 8.3, spaces dropped.
+      {"", "VORBY-COMMUNITY-PACK.EGG", "VORBY-CO.EGG"},
+      {"", "X.EGGS", "X.EGG"},
+      {"", "big cave.egg", "BIGCAVE.EGG"},
+      {"", "LONGDIRECTORYNAME\\IN.EGG", "LONGDIRE\\IN.EGG"},
+      {"", ".SSH", ".SSH"},
+      {"", "NAME.", "NAME."},
+      // What DOS refuses.
+      {"", "A.B.EGG", std::nullopt},
+      {"", "A.EGG.", std::nullopt},
+      {"", "BR[X].EGG", std::nullopt},
+      {"", "A,B", std::nullopt},
+      {"", "A;B", std::nullopt},
+      {"", "A=B", std::nullopt},
+      {"", "A:B", std::nullopt},
+      {"", "A|B", std::nullopt},
+      {"", "CAF\xc3\xa9.EGG", std::nullopt},
+      {"", "A\nB", std::nullopt},
+      {"", "D:\\X", std::nullopt},
+      {"", " X", std::nullopt},
+      {"", "", std::nullopt},
+      {"", std::string(79, 'A'), "AAAAAAAA"},  // a name of 79: DOS keeps 8 of it
+      {"", std::string(80, 'A'), std::nullopt},     // a path of 80 is too long for DOS
+      {std::string(8, 'B') + "\\" + std::string(8, 'C') + "\\" + std::string(8, 'D') + "\\" +
+           std::string(8, 'E') + "\\" + std::string(8, 'F') + "\\" + std::string(8, 'G') + "\\" + std::string(8, 'H') +
+           "\\" + std::string(8, 'I'),
+       "JJJJJJJJ", std::nullopt},
+      {"", "A+B.EGG", "A+B.EGG"},
+      {"", "\xe5.EGG", "\xe5.EGG"},
+  };
+  for (const MakeNameCase& c : cases)
+    EXPECT_EQ(dos_make_name(c.current, c.path), c.full) << "\"" << c.path << "\" in \"" << c.current << "\"";
+}
+
+TEST(DosMakeName, DevicesWhateverTheirExtensionAndDirectory) {
+  for (const char* path : {"NUL", "NUL.EGG", "EGGS\\CON.EGG", "AUX.X", "PRN", "LPT1.EGG", "COM1", "COM4.EGG",
+                           "EMMXXXX0.EGG", "MSCD001"})
+    EXPECT_TRUE(dos_is_device(path)) << path;
+  for (const char* path : {"NULL.EGG", "CONX", "NUL\\CAVE.EGG", "LPT2.EGG", "CLOCK$.EGG", "EGGS"})
+    EXPECT_FALSE(dos_is_device(path)) << path;
 }
 
 struct MatchCase {
@@ -55,53 +150,34 @@ struct MatchCase {
   bool matches;
 };
 
-TEST(DosNameMatches, EightThreeWildcardRules) {
+TEST(DosPattern, EightThreeWildcardRules) {
   const MatchCase cases[] = {
       // "*" without an extension takes only names without one.
       {"EGGS", "*", true},
-      {"ABCDEFGH", "*", true},
       {"CAVE.EGG", "*", false},
-      {"D.EGG", "*", false},
       {".", "*", true},
       {"..", "*", true},
-      // "*.EGG": extension EGG, any name part.
+      {"GAME~1", "*", true},
+      // "*.EGG": extension EGG (after the last dot), any name part.
       {"CAVE.EGG", "*.EGG", true},
-      {"ABCDEFGH.EGG", "*.EGG", true},
-      {"cave.egg", "*.EGG", true},
+      {"VORBY-~1.EGG", "*.EGG", true},
       {"CAVE.EG", "*.EGG", false},
-      {"CAVE.EGGS", "*.EGG", false},  // longer than 8.3: never listed, and no match
       {"EGG", "*.EGG", false},
-      {"CAVE.TXT", "*.EGG", false},
       {".", "*.EGG", false},
       {"..", "*.EGG", false},
-      // "*.*" takes everything, as DOS's DIR *.* does.
+      {"*.*", "*.*", true},
       {"CAVE.EGG", "*.*", true},
-      {"EGGS", "*.*", true},
-      {"..", "*.*", true},
-      // "?" stands for one character or for the padding after a shorter name.
       {"A", "?", true},
       {"AB", "?", false},
       {"AB", "A?", true},
-      {"A", "A?", true},
-      {"ABC", "A?", false},
       {"CAVE.EGG", "C???.E?G", true},
-      {"CAVE.EG", "CAVE.EG?", true},
-      {"CAVE.EGG", "CAVE.EG", false},
-      // Characters after a "*" in the same part do not count.
       {"CAVE.EGG", "C*X.EGG", true},
       {"CAVE.EGG", "X*.EGG", false},
-      {"CAVE.EGG", "*.E*", true},
-      {"CAVE", "*.E*", false},
-      // Exact names, compared without regard to ASCII case.
-      {"EGGS", "EGGS", true},
       {"EGGS", "eggs", true},
       {"EGGS", "EGG", false},
-      {"EGG", "EGGS", false},
-      {"EGGS", "*.", true},
-      {"CAVE.EGG", "*.", false},
   };
   for (const MatchCase& c : cases) {
-    EXPECT_EQ(dos_name_matches(c.name, c.pattern), c.matches)
+    EXPECT_EQ(dos_pattern_matches(c.name, dos_pattern(c.pattern)), c.matches)
         << "name \"" << c.name << "\" pattern \"" << c.pattern << "\"";
   }
 }

@@ -34,6 +34,7 @@ TEST(DosboxArguments, MountRootEnterTheDirectoryRunAndExit) {
   } cases[] = {
       {"C:\\", "CD \\"},
       {"C:\\GAMES\\VORBY", "CD \\GAMES\\VORBY"},
+      {"C:\\HOME\\ANN\\VORBYD~1", "CD \\HOME\\ANN\\VORBYD~1"},  // a name DOSBox gave
       {"C:\\IT'S$(X)\\A.B", "CD \\IT'S$(X)\\A.B"},  // taken literally by DOSBox's shell
       {"C:\\50%\\%PATH%", "CD \\50%%\\%%PATH%%"},   // "%" would start a batch variable
   };
@@ -56,7 +57,7 @@ TEST(DosboxArguments, RefusesWhatDosboxCouldNotReachAsWritten) {
       {"C:\\A>B", "VORBY.EXE"},
       {"C:\\A|B", "VORBY.EXE"},
       {"C:\\A\rB", "VORBY.EXE"},
-      {"C:\\LONGDIRNAME", "VORBY.EXE"},        // DOSBox shows it only under an alias
+      {"C:\\LONGDIRNAME", "VORBY.EXE"},        // not a path as DOS makes it: DOS would cut the name
       {"C:\\TMP.ABCDEF", "VORBY.EXE"},
       {"C:\\.LOCAL", "VORBY.EXE"},
       {"C:\\CAF\xc9", "VORBY.EXE"},

@@ -121,24 +121,24 @@ TEST(Faults, TheCurrentDirectoryRemovedTheBrowserGoesBackUp) {
   EXPECT_EQ(read_key(), '!') << "the message waits for exactly one key";
 }
 
-// The directory and the one above it both removed: there is no way back to a
-// directory that has a name, and the program ends through the fatal path.
-TEST(FaultsDeathTest, TheWholeTreeRemovedEndsWithAClearMessage) {
-  GTEST_FLAG_SET(death_test_style, "fast");
+// The directory and the one above it both removed: the way back by its DOS
+// path is gone too, so going up is refused with the message and the browser
+// stays where it was (quitting still works).
+TEST(Faults, TheWholeTreeRemovedGoingUpIsRefused) {
   ScratchDir scratch;
   make_dir("GAME/EGGS");
   const std::string game = scratch.path + "/GAME";
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        keyboard_use_bytes("k");
-        Browser b = browser_here();
-        browse_to(b, "GAME");
-        browse_to(b, "EGGS");
-        std::filesystem::remove_all(game);
-        browse_to(b, "..");
-      },
-      testing::ExitedWithCode(1), "Can't get current directory");
+  keyboard_use_bytes("k!");
+  fresh_console();
+  Browser b = browser_here();
+  browse_to(b, "GAME");
+  browse_to(b, "EGGS");
+  const std::string before = b.currentDir;
+  std::filesystem::remove_all(game);
+  browse_to(b, "..");
+  EXPECT_EQ(b.currentDir, before);
+  EXPECT_EQ(status_line(), before);
+  EXPECT_EQ(read_key(), '!') << "the message waits for exactly one key";
 }
 
 }  // namespace

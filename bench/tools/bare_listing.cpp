@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/dos_names.h"
 
 int main() {
   const int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

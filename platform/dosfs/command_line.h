@@ -4,8 +4,9 @@
 #include <string>
 
 // A Linux shell hands over Linux paths ("eggs/cave.egg", "/home/ann/CAVE.EGG").
-// An argument holding "/" is turned into the DOS form of the same file: absolute
-// against the current directory, symbolic links and "." / ".." resolved where the
-// path exists, letters a to z upper-cased, backslashes, on drive C:. Any other
-// argument is returned as it stands.
+// An argument holding "/" names exactly that Linux file (relative to the
+// current directory, the links of its directory resolved) and is turned into
+// the DOS path by which DOS reaches that very file; when DOS reaches it by none,
+// into a path that opens nothing. Any other argument is a DOS path already and
+// is returned as it stands.
 std::string command_line_path(const std::string& argument);

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/dosfs/dos_dir.h"
 #include "platform/dosfs/regular_file.h"
 
 namespace {

@@ -1,22 +1,54 @@
-// Between the current directory and the listing of it: the listing is read
-// again after every change of directory, and the names a DOS path names in a
-// directory are found in its listing when it is the one last read.
+// One directory as a DOS program under DOSBox sees it: read once, in the order
+// the directory yields its entries, and every entry given the short name DOSBox
+// gives it. That order matters: among names that are the same to DOS the
+// first read keeps it, and aliases ("LONGNA~1.EGG") are numbered as they come.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-void dos_listing_changed_dir();
-
-// The answer of the listing about one name: `answered` is false when the
-// listing cannot tell (another directory, not read since the last change of
-// directory, not read whole, or a name a DOS disk could not hold); else
-// `real_name` is the real name the DOS name reaches (the exact name if it is
-// there, else the first name equal but for case in byte order), or nothing.
-struct ListingAnswer {
-  bool answered = false;
-  std::optional<std::string> real_name;
+enum class DosEntryKind : std::uint8_t {
+  DIRECTORY,  // a directory, or a link to one
+  PLAIN,      // anything else that exists (a FIFO or a device too: DOS sees a file)
+  MISSING,    // a link that leads nowhere: never shown
 };
 
-ListingAnswer dos_listing_find(const std::string& linux_directory, std::string_view name);
+// 16 bytes, so that a directory of a million entries stays small.
+struct DosListedName {
+  char name[12];       // the short name, NUL-padded
+  std::uint32_t word;  // the kind, and where the real name is (dos_listing.cpp)
+};
+static_assert(sizeof(DosListedName) == 16);
+
+struct DosListing {
+  // Sorted by short name, then in the order read: the order in which DOSBox
+  // looks names up (a short name can stand twice: an alias and a real name
+  // shaped like one).
+  std::vector<DosListedName> names;
+  std::string long_names;                      // real names the short names do not spell, NUL-terminated
+  std::vector<std::uint32_t> long_name_starts;  // where each begins in long_names
+  bool whole = false;                           // the directory was read to its end
+};
+
+// Reads the directory open as `dir_fd` from its start ("." and ".." included,
+// as DOSBox lists them even at C:\). False when it could not be read to its
+// end; the listing then holds what was read.
+bool dos_listing_read(DosListing& listing, int dir_fd);
+
+// The same naming for entries given in the order read, without a file system.
+DosListing dos_listing_of(const std::vector<std::pair<std::string, DosEntryKind>>& entries_in_read_order);
+
+// The entry DOS reaches by a name (one name, as dos_make_name keeps it), found
+// as DOSBox finds it; nothing when none.
+std::optional<std::size_t> dos_listing_find(const DosListing& listing, std::string_view dos_name);
+// The entry of a real name; nothing when none.
+std::optional<std::size_t> dos_listing_find_real(const DosListing& listing, std::string_view real_name);
+
+std::string dos_listing_short_name(const DosListing& listing, std::size_t index);
+std::string dos_listing_real_name(const DosListing& listing, std::size_t index);
+DosEntryKind dos_listing_kind(const DosListing& listing, std::size_t index);

@@ -1,5 +1,5 @@
-// The 8.3 name rules and DOS wildcard matching; pure text, no file system.
-#include "platform/dosfs/dos_dir.h"
+// The DOS rules for names and paths; pure text, no file system.
+#include "platform/dosfs/dos_names.h"
 
 #include <array>
 #include <string>
@@ -9,95 +9,146 @@ namespace {
 
 constexpr std::size_t BASE_LENGTH = 8;
 constexpr std::size_t EXTENSION_LENGTH = 3;
-constexpr std::string_view DOS_PUNCTUATION = "!#$%&'()-@^_`{}~";
+// DOS keeps a full path (without the drive) in 80 bytes.
+constexpr std::size_t PATH_LENGTH = 80;
 
-// A table, since every name of a huge directory is checked.
-constexpr std::array<bool, 256> DOS_NAME_CHARS = [] {
+// The bytes DOS takes in a path besides letters and digits: "\" and "/" part
+// names, "." parts a name from its extension, "*" and "?" are wildcards, and
+// these few bytes above 127 pass too. A space is dropped.
+constexpr std::string_view PATH_PUNCTUATION = "\\/$#@()!%{}`~_-.*?&'+^\xf6\xff\xa0\xe5\xbd\x9d";
+
+constexpr std::array<bool, 256> table_of(std::string_view punctuation, bool lower_case) {
   std::array<bool, 256> table{};
-  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = table[static_cast<std::size_t>(c - 'A' + 'a')] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = true;
+  if (lower_case)
+    for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = true;
   for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = true;
-  for (char c : DOS_PUNCTUATION) table[static_cast<unsigned char>(c)] = true;
+  for (char c : punctuation) table[static_cast<unsigned char>(c)] = true;
   return table;
-}();
+}
 
-bool is_dos_name_char(char c) { return DOS_NAME_CHARS[static_cast<unsigned char>(c)]; }
+constexpr std::array<bool, 256> PATH_CHARS = table_of(PATH_PUNCTUATION, true);
+// A table, since every name of a huge directory may be checked.
+constexpr std::array<bool, 256> NAME_CHARS = table_of("!#$%&'()-@^_`{}~", true);
 
-void fill_fcb_part(DosFcbName& fcb, std::size_t offset, std::size_t length, std::string_view part) {
-  for (std::size_t i = 0; i < length; ++i) {
-    if (i >= part.size()) {
-      fcb[offset + i] = ' ';
-    } else if (part[i] == '*') {
-      for (; i < length; ++i) fcb[offset + i] = '?';
-    } else {
-      fcb[offset + i] = dos_upper(part[i]);
-    }
+// The devices a DOS program reaches by name under DOSBox; AUX and PRN are other
+// names for COM1 and LPT1. COM3 and COM4 exist only with a DOSBox configuration
+// that gives them a port: refused all the same, so that no configuration makes
+// a listed data file a device.
+constexpr std::string_view DEVICES[] = {"CON", "NUL", "AUX", "PRN", "LPT1", "COM1",
+                                        "COM2", "COM3", "COM4", "EMMXXXX0", "MSCD001"};
+
+bool only_dots(std::string_view name) { return name.find_first_not_of('.') == std::string_view::npos; }
+
+// Goes up `levels` directories from `full` (a full path as dos_make_name makes it).
+void go_up(std::string& full, std::size_t levels) {
+  for (; levels > 0 && !full.empty(); --levels) {
+    const std::size_t separator = full.rfind('\\');
+    full.resize(separator == std::string::npos ? 0 : separator);
   }
+}
+
+// One name of a path as DOS keeps it: its name part cut to 8 characters and its
+// extension to 3; nothing when it holds a second dot.
+std::optional<std::string> cut_to_eight_three(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return std::string(name.substr(0, BASE_LENGTH));
+  std::string_view extension = name.substr(dot);
+  if (extension.find('.', 1) != std::string_view::npos) return std::nullopt;
+  return std::string(name.substr(0, std::min(dot, BASE_LENGTH))) +
+         std::string(extension.substr(0, 1 + EXTENSION_LENGTH));
+}
+
+void fill(char* out, std::size_t length, std::string_view text) {
+  for (std::size_t i = 0; i < length; ++i) out[i] = i < text.size() ? dos_upper(text[i]) : ' ';
 }
 
 }  // namespace
 
-// "." and ".." stay whole in the name part, so only patterns with a blank or
-// all-"?" extension take them.
-DosFcbName dos_fcb_form(std::string_view text) {
-  std::string_view base = text;
-  std::string_view extension;
-  if (text != "." && text != "..") {
-    std::size_t dot = text.find('.');
-    if (dot != std::string_view::npos) {
-      base = text.substr(0, dot);
-      extension = text.substr(dot + 1);
-    }
+std::optional<std::string> dos_make_name(std::string_view current, std::string_view path) {
+  if (path.empty() || path[0] == ' ') return std::nullopt;
+  if (path.size() >= 2 && path[1] == ':') {
+    if (dos_upper(path[0]) != 'C') return std::nullopt;
+    path.remove_prefix(2);
   }
-  DosFcbName fcb{};
-  fill_fcb_part(fcb, 0, BASE_LENGTH, base);
-  fill_fcb_part(fcb, BASE_LENGTH, EXTENSION_LENGTH, extension);
-  return fcb;
+  if (path.size() >= PATH_LENGTH) return std::nullopt;
+  std::string upper;
+  for (char c : path) {
+    if (c == ' ') continue;
+    if (!PATH_CHARS[static_cast<unsigned char>(c)]) return std::nullopt;
+    upper += c == '/' ? '\\' : dos_upper(c);
+  }
+
+  std::string full = !upper.empty() && upper[0] == '\\' ? std::string() : std::string(current);
+  std::size_t start = 0;
+  while (start <= upper.size()) {
+    std::size_t end = upper.find('\\', start);
+    if (end == std::string::npos) end = upper.size();
+    const std::string_view name = std::string_view(upper).substr(start, end - start);
+    start = end + 1;
+    if (name.empty() || name == ".") continue;
+    if (only_dots(name)) {
+      go_up(full, name.size() - 1);  // ".." one level, "..." two
+      continue;
+    }
+    const std::optional<std::string> kept = cut_to_eight_three(name);
+    if (!kept) return std::nullopt;
+    if (!full.empty()) full += '\\';
+    if (full.size() + kept->size() >= PATH_LENGTH) return std::nullopt;
+    full += *kept;
+  }
+  return full;
 }
 
-bool dos_fcb_matches(const DosFcbName& name, const DosFcbName& pattern) {
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+bool dos_is_device(std::string_view full_path) {
+  const std::size_t separator = full_path.rfind('\\');
+  std::string_view name = separator == std::string_view::npos ? full_path : full_path.substr(separator + 1);
+  name = name.substr(0, name.rfind('.'));
+  for (std::string_view device : DEVICES) {
+    if (name == device) return true;
+  }
+  return false;
+}
+
+DosPattern dos_pattern(std::string_view pattern) {
+  DosPattern result;
+  const std::size_t dot = pattern.find('.');
+  fill(result.name, BASE_LENGTH, pattern.substr(0, dot));
+  fill(result.extension, EXTENSION_LENGTH,
+       dot == std::string_view::npos ? std::string_view() : pattern.substr(dot + 1));
+  return result;
+}
+
+// A name is split at its last dot; a "*" ends the comparison of its part.
+bool dos_pattern_matches(std::string_view name, const DosPattern& pattern) {
+  const std::size_t dot = name.rfind('.');
+  char base[BASE_LENGTH];
+  char extension[EXTENSION_LENGTH];
+  fill(base, BASE_LENGTH, name.substr(0, std::min(dot, BASE_LENGTH)));
+  fill(extension, EXTENSION_LENGTH,
+       dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1, EXTENSION_LENGTH));
+  for (std::size_t i = 0; i < BASE_LENGTH && pattern.name[i] != '*'; ++i) {
+    if (pattern.name[i] != '?' && pattern.name[i] != base[i]) return false;
+  }
+  for (std::size_t i = 0; i < EXTENSION_LENGTH; ++i) {
+    if (pattern.extension[i] == '*') return true;
+    if (pattern.extension[i] != '?' && pattern.extension[i] != extension[i]) return false;
   }
   return true;
 }
 
-bool dos_name_matches(std::string_view name, std::string_view pattern) {
-  // A name longer than 8.3 has no file-control-block form, so nothing matches it.
-  if (name != "." && name != "..") {
-    std::size_t dot = name.find('.');
-    std::size_t base_length = dot == std::string_view::npos ? name.size() : dot;
-    std::size_t extension_length = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
-    if (base_length > BASE_LENGTH || extension_length > EXTENSION_LENGTH) return false;
-  }
-  return dos_fcb_matches(dos_fcb_form(name), dos_fcb_form(pattern));
-}
-
-// One pass, since every name of a huge directory is checked: a name part of 1
-// to 8 characters and, after a dot, an extension of 1 to 3, of DOS characters only.
+// One pass, since every name of a huge directory may be checked: a name part of
+// 1 to 8 characters and, after a dot, an extension of 1 to 3, of DOS characters only.
 bool dos_name_is_valid(std::string_view name) {
   if (name.size() > BASE_LENGTH + 1 + EXTENSION_LENGTH) return false;
   std::size_t dot = name.size();
   for (std::size_t i = 0; i < name.size(); ++i) {
     if (name[i] == '.' && dot == name.size()) {
       dot = i;
-    } else if (!is_dos_name_char(name[i])) {
+    } else if (!NAME_CHARS[static_cast<unsigned char>(name[i])]) {
       return false;
     }
   }
   if (dot == 0 || dot > BASE_LENGTH) return false;
   return dot == name.size() || (name.size() - dot - 1 >= 1 && name.size() - dot - 1 <= EXTENSION_LENGTH);
-}
-
-std::string dos_form_of_linux_path(std::string_view linux_path) {
-  std::string result = "C:";
-  for (char c : linux_path) result += c == '/' ? '\\' : dos_upper(c);
-  return result;
-}
-
-bool dos_names_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (dos_upper(a[i]) != dos_upper(b[i])) return false;
-  }
-  return true;
 }

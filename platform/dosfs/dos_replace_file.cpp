@@ -149,7 +149,7 @@ ReplaceResult write_in_place(int fd, const std::string& text) {
 }
 
 ReplaceResult replace(std::string_view name, const std::string& text) {
-  const std::optional<std::string> entry = dos_find_entry(name);
+  const std::optional<std::string> entry = dos_linux_path(name);
   const std::string path = entry ? *entry : std::string(name);
   const std::optional<std::string> target = follow_links(path);
   if (!target) return ReplaceResult::CANT_CREATE;

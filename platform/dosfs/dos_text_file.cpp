@@ -5,7 +5,6 @@
 
 #include <optional>
 
-#include "platform/dosfs/dos_dir.h"
 #include "platform/dosfs/regular_file.h"
 
 namespace {

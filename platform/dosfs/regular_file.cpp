@@ -9,20 +9,30 @@
 
 #include "platform/dosfs/dos_dir.h"
 
-int open_regular_file(const char* path, int access) {
-  const int fd = open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
+int open_regular_file_at(int dir_fd, const char* name, int access) {
+  // A handle that opens nothing (O_PATH) tells the kind first; the file is then
+  // opened through that very handle, not looked up again by name.
+  const int handle = openat(dir_fd, name, O_PATH | O_CLOEXEC);
+  if (handle < 0) return -1;
   struct stat status{};
-  const int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    close(fd);
-    return -1;
+  int fd = -1;
+  if (fstat(handle, &status) == 0 && S_ISREG(status.st_mode)) {
+    const std::string self = "/proc/self/fd/" + std::to_string(handle);
+    fd = open(self.c_str(), (access & (O_RDONLY | O_WRONLY | O_RDWR)) | O_NOCTTY | O_CLOEXEC);
+    struct stat opened{};
+    if (fd >= 0 && (fstat(fd, &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino)) {
+      close(fd);
+      fd = -1;
+    }
   }
+  close(handle);
   return fd;
 }
 
 int open_regular_dos_file(std::string_view dos_path) {
-  const std::optional<std::string> path = dos_resolve(dos_path);
-  return path ? open_regular_file(path->c_str(), O_RDONLY) : -1;
+  std::optional<DosLocation> location = dos_locate(dos_path);
+  if (!location) return -1;
+  const int fd = location->exists ? open_regular_file_at(location->dir_fd, location->name.c_str(), O_RDONLY) : -1;
+  dos_release(*location);
+  return fd;
 }

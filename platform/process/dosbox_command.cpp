@@ -1,7 +1,7 @@
 // The DOSBox command line for a DOS program; pure text, no file system.
 #include "platform/process/dosbox_command.h"
 
-#include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/dos_names.h"
 
 namespace {
 
@@ -25,13 +25,11 @@ bool is_dos_program(std::string_view first_bytes) {
 
 std::optional<std::vector<std::string>> dosbox_arguments(std::string_view dos_dir, std::string_view program) {
   constexpr std::string_view ROOT = "C:\\";
-  if (dos_dir.substr(0, ROOT.size()) != ROOT || !dos_name_is_valid(program)) return std::nullopt;
-  std::string_view rest = dos_dir.substr(ROOT.size());
-  while (!rest.empty()) {
-    const std::size_t separator = rest.find('\\');
-    if (!dos_name_is_valid(rest.substr(0, separator))) return std::nullopt;
-    rest = separator == std::string_view::npos ? std::string_view() : rest.substr(separator + 1);
-    if (separator != std::string_view::npos && rest.empty()) return std::nullopt;  // a trailing backslash
+  if (dos_dir.substr(0, ROOT.size()) != ROOT) return std::nullopt;
+  const std::string_view rest = dos_dir.substr(ROOT.size());
+  if ((!rest.empty() && dos_make_name("", rest) != rest) || program.find('\\') != std::string_view::npos ||
+      dos_make_name("", program) != program) {
+    return std::nullopt;
   }
   // The user's own [autoexec] is skipped: a drive it mounts as C: would make ours fail.
   return std::vector<std::string>{DOSBOX_PROGRAM,

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/dosfs/dos_dir.h"
-#include "platform/dosfs/dos_unambiguous.h"
 #include "platform/dosfs/regular_file.h"
 #include "platform/process/dosbox_command.h"
 #include "platform/console/keyboard.h"
@@ -51,9 +50,6 @@ LaunchFailure launch_under_dosbox(std::string_view name) {
   if (!dos_dir) return LaunchFailure::COULD_NOT_LAUNCH;
   std::optional<std::vector<std::string>> arguments = dosbox_arguments(*dos_dir, name);
   if (!arguments) return LaunchFailure::COULD_NOT_LAUNCH;
-  // DOSBox finds each name of that path ignoring case: where a sibling's name
-  // differs only in case (anyone can make one in /tmp), it might run theirs.
-  if (!dos_current_path_is_unambiguous(name)) return LaunchFailure::COULD_NOT_LAUNCH;
   const std::optional<std::string> dosbox = find_program_on_path(DOSBOX_PROGRAM);
   if (!dosbox) return LaunchFailure::COULD_NOT_LAUNCH;
   return replace_process(*dosbox, -1, std::move(*arguments));
@@ -62,10 +58,8 @@ LaunchFailure launch_under_dosbox(std::string_view name) {
 }  // namespace
 
 LaunchFailure launch_program(std::string_view name) {
-  const std::optional<std::string> path = dos_resolve(name);
-  if (!path || path->find('/') == std::string::npos) return LaunchFailure::COULD_NOT_LAUNCH;
-  // Opened without waiting, and only a plain file: a FIFO in its place is no program.
-  const int fd = open_regular_file(path->c_str(), O_RDONLY);
+  // The file DOS reaches by the name, as DOSBox finds it; only a plain file.
+  const int fd = open_regular_dos_file(name);
   if (fd < 0) return LaunchFailure::COULD_NOT_LAUNCH;
   const std::string first = first_two_bytes(fd);
   if (is_dos_program(first)) {
@@ -78,9 +72,11 @@ LaunchFailure launch_program(std::string_view name) {
   // opens it again by name whatever is done here.
   if (first == "#!") {
     close(fd);
+    const std::optional<std::string> path = dos_linux_path(name);
+    if (!path) return LaunchFailure::COULD_NOT_LAUNCH;
     return replace_process(*path, -1, {std::string(name)});
   }
-  const LaunchFailure failure = replace_process(*path, fd, {std::string(name)});
+  const LaunchFailure failure = replace_process("", fd, {std::string(name)});
   close(fd);
   return failure;
 }

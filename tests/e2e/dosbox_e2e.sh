@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The hand-over of a DOS game: a "VORBY.EXE" that starts with "MZ" or "ZM" is
 # run by a stand-in `dosbox` found on PATH, with the argument vector that runs
-# it in the start directory, and no shell in between; other files are started
-# as before; no DOSBox, or a start directory DOSBox cannot reach, is fatal.
+# it in the start directory (by the names DOSBox gives), and no shell in
+# between; other files are started as before; no DOSBox is fatal, and a start
+# directory DOS cannot write a path to is refused at start-up.
 set -u
 EGGSEL="$(realpath "$1")"
+DOS_VIEW="$(dirname "$EGGSEL")/tests/dos_view"
 source "$(dirname "$0")/lib.sh"
 
 # An 8.3 name throughout, so that the start directory can be reached in DOSBox.
@@ -87,30 +89,27 @@ for path in "$E2E_SCRATCH/nodosbox" ".:$E2E_SCRATCH/nodosbox" ""; do
 done
 rm "$game/dosbox"
 
-# A start directory DOSBox could not enter by its DOS name is refused, DOSBox or not.
-for name in 'a;b' 'a b' 'long name.dir' 'a"b'; do
-  game="$E2E_SCRATCH/$name"
+# A start directory DOS cannot write a path to is refused at start-up, DOSBox or not.
+for name in 'a;b' 'a"b' 'caf\xc3\xa9'; do
+  game="$E2E_SCRATCH/$(printf "$name")"
   make_game "$game" MZ
-  run_eggsel "$game" "$BIN:/usr/bin:/bin" "qnyk"
-  expect_fatal_launch "start directory '$name'"
+  run_eggsel "$game" "$BIN:/usr/bin:/bin" "k"
+  [ "$STATUS" -eq 1 ] && grep -qF "Can't get current directory" <<<"$OUTPUT" ||
+    e2e_fail "start directory '$name': status $STATUS, output: $OUTPUT"
   [ ! -e "$game/dosbox-called.txt" ] || e2e_fail "start directory '$name': DOSBox was started"
 done
 
-# DOSBox finds names ignoring case: a sibling of the start directory, or of the
-# game, whose name differs only in case could be run instead, so neither is handed over.
-game="$E2E_SCRATCH/shared/game"
-make_game "$game" MZ
-make_game "$E2E_SCRATCH/shared/GAME" MZ
-run_eggsel "$game" "$BIN:/usr/bin:/bin" "qnyk"
-expect_fatal_launch "a case-variant sibling of the start directory"
-[ ! -e "$game/dosbox-called.txt" ] || e2e_fail "case-variant sibling: DOSBox was started"
-rm -rf "$E2E_SCRATCH/shared/GAME"
-printf 'MZ' >"$game/VORBY.EXE"
-run_eggsel "$game" "$BIN:/usr/bin:/bin" "qnyk"
-expect_fatal_launch "two games whose names differ only in case"
-[ ! -e "$game/dosbox-called.txt" ] || e2e_fail "two case-variant games: DOSBox was started"
-rm "$game/VORBY.EXE"
-run_eggsel "$game" "$BIN:/usr/bin:/bin" "qny"
-[ "$STATUS" -eq 7 ] && [ -f "$game/dosbox-called.txt" ] || e2e_fail "no sibling left: DOSBox was not started ($OUTPUT)"
+# Long names, spaces and case variants: DOSBox is sent to the start directory
+# by the names DOSBox gives, those the status line shows.
+mkdir -p "$E2E_SCRATCH/shared/GAME"
+for name in 'a b' 'long name.dir' 'shared/game'; do
+  game="$E2E_SCRATCH/$name"
+  make_game "$game" MZ
+  shown="$(cd "$game" && "$DOS_VIEW" W | head -1 | tr -d '\r' | sed 's/^D //')"
+  run_eggsel "$game" "$BIN:/usr/bin:/bin" "qny"
+  [ "$STATUS" -eq 7 ] || e2e_fail "start directory '$name': exit status $STATUS, expected the stand-in's 7 ($OUTPUT)"
+  grep -qxF "CD \\$shown" "$game/dosbox-called.txt" ||
+    e2e_fail "start directory '$name': DOSBox was not sent to \\$shown: $(cat "$game/dosbox-called.txt")"
+done
 
 echo "dosbox e2e: ok"

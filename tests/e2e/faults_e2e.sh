@@ -11,7 +11,7 @@ DEMO="$(realpath "$(dirname "$0")/../../demo")"
 source "$(dirname "$0")/lib.sh"
 
 # A world-readable scratch folder, so that user nobody can run the program from it.
-E2E_SCRATCH="$(mktemp -d /tmp/eggsel-faults.XXXXXX)"
+E2E_SCRATCH="$(mktemp -d /tmp/efXXXXXX)"
 chmod 755 "$E2E_SCRATCH"
 EGGSEL="$E2E_SCRATCH/eggsel"
 cp "$EGGSEL_BUILT" "$EGGSEL" || e2e_fail "cannot copy the program"
@@ -35,7 +35,7 @@ dos_path() { printf 'C:%s' "$1" | tr 'a-z/' 'A-Z\\'; }
 
 # new_game [PARENT]: a fresh copy of the demo game with its data files, in $GAME.
 new_game() {
-  GAME="$(mktemp -d "${1:-$E2E_SCRATCH}/game.XXXXXX")"
+  GAME="$(mktemp -d "${1:-$E2E_SCRATCH}/gmXXXXXX")"
   chmod 755 "$GAME"
   cp -r "$DEMO/." "$GAME/" || e2e_fail "cannot copy the demo"
   "$MAKE_EGGS" "$GAME/EGGS" >/dev/null || e2e_fail "make_demo_eggs"

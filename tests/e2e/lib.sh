@@ -31,7 +31,7 @@ e2e_fail() {
 
 # e2e_scratch_copy DIR: copies DIR into a scratch folder removed at exit; the copy's path goes in $E2E_COPY.
 e2e_scratch_copy() {
-  [ -n "$E2E_SCRATCH" ] || E2E_SCRATCH="$(mktemp -d)"
+  [ -n "$E2E_SCRATCH" ] || E2E_SCRATCH="$(mktemp -d /tmp/e2XXXXXX)"  # an 8.3 name: its DOS path is its path upper-cased
   cp -r "$1" "$E2E_SCRATCH/" || e2e_fail "cannot copy $1"
   E2E_COPY="$E2E_SCRATCH/$(basename "$1")"
 }

@@ -10,7 +10,7 @@ MAKE_EGGS="$(dirname "$EGGSEL")/make_demo_eggs"
 DEMO="$(realpath "$(dirname "$0")/../../demo")"
 source "$(dirname "$0")/lib.sh"
 
-E2E_SCRATCH="$(mktemp -d /tmp/eggsel-own.XXXXXX)"
+E2E_SCRATCH="$(mktemp -d /tmp/eoXXXXXX)"
 QUESTION_SAVE="Save this list of data files to EGGS.INI? Please press Y or N..."
 QUESTION_RUN="Run VORBY.EXE now? Please press Y or N..."
 # The demo's EGGS listing: .. ADDONS SAVES BROKEN.EGG CASTLE.EGG CAVE.EGG MAIN.EGG OLD.EGG
@@ -216,9 +216,24 @@ e2e_wait_for "$QUESTION_RUN"
 e2e_keys n
 e2e_wait_for "[exit 0]"
 
-echo "--- a data file in a directory beyond DOS's 65, given on the command line: no such file"
+echo "--- a data file in a directory beyond DOS's 65, given on the command line: DOS opens it, up to 79"
 cp "$GAME/EGGS/CAVE.EGG" "$dir/DEEP/X.EGG"
 run_in_shell "$GAME" "$EGGSEL $dir/DEEP/X.EGG"
+e2e_wait_for "Add this data file to the list? Please press Y or N..."
+e2e_keys n
+e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+e2e_keys q
+e2e_wait_for "$QUESTION_SAVE"
+e2e_keys n
+e2e_wait_for "$QUESTION_RUN"
+e2e_keys n
+e2e_wait_for "[exit 0]"
+# A full path of 80 characters or more is more than DOS takes.
+mkdir -p "$dir/DEEP/ABCDEFGH"
+long_file="$dir/DEEP/ABCDEFGH/ABCDEFGH.EGG"
+expect_equal "$(($(dos_path "$long_file" | wc -c) - 1 - 2 >= 80))" 1 "the long file's path without its drive"
+cp "$GAME/EGGS/CAVE.EGG" "$long_file"
+run_in_shell "$GAME" "$EGGSEL $long_file"
 e2e_wait_for "ERROR: Couldn't open file for reading! Hit a key..."
 e2e_keys x
 e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"

@@ -84,7 +84,7 @@ expect_equal "$(e2e_text_at 1 1 22)" "VORBY stand-in started" "the game's first 
 echo "--- a primary file on the command line replaces the list; N keeps EGGS.INI"
 before="$(od -c <"$GAME/EGGS.INI")"
 cp "$GAME/EGGS/MAIN.EGG" "$GAME/EGGS/NEW.EGG"
-e2e_start 80 25 "$GAME" "$EGGSEL eggs/new.egg"
+e2e_start 80 25 "$GAME" "$EGGSEL EGGS/NEW.EGG"
 e2e_wait_for "Use this as the new primary data file? Please press Y or N..."
 e2e_expect_screen "File:     $GAME_DOS\\EGGS\\NEW.EGG"
 e2e_expect_screen "Type:     Primary data file"

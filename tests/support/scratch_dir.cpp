@@ -16,10 +16,12 @@ ScratchDir::ScratchDir() {
   char buffer[4096];
   if (!getcwd(buffer, sizeof buffer)) throw std::runtime_error("getcwd failed");
   previous = buffer;
-  char pattern[] = "/tmp/eggsel-test-XXXXXX";
+  char pattern[] = "/tmp/etXXXXXX";  // an 8.3 name: its DOS path is its Linux path upper-cased
   if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
   path = pattern;
   if (chdir(path.c_str()) != 0) throw std::runtime_error("chdir failed");
+  // The DOS view starts here, as the program's does in its start directory.
+  if (!dos_remember_start_dir()) throw std::runtime_error("no DOS path for the scratch directory");
 }
 
 ScratchDir::~ScratchDir() {

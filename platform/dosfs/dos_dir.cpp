@@ -1,0 +1,304 @@
+#include "platform/dosfs/dos_dir.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "platform/dosfs/dos_listing_cache.h"
+#include "platform/dosfs/dos_names.h"
+
+namespace {
+
+constexpr std::string_view DRIVE_ROOT = "C:\\";
+
+// A directory as DOS knows it (its full path without "C:\", as dos_make_name
+// makes it) and the handle of what that path reached.
+struct KeptDir {
+  std::string dos_path;
+  int fd = -1;
+};
+
+KeptDir& current_dir() {
+  static KeptDir kept;
+  return kept;
+}
+
+KeptDir& start_dir() {
+  static KeptDir kept;
+  return kept;
+}
+
+// Whether the current directory's listing is still to be read for this change of directory.
+bool& current_listing_due() {
+  static bool due = true;
+  return due;
+}
+
+void replace_kept(KeptDir& kept, std::string dos_path, int fd) {
+  if (kept.fd >= 0) close(kept.fd);
+  kept.dos_path = std::move(dos_path);
+  kept.fd = fd;
+}
+
+std::vector<std::string_view> names_of(std::string_view full) {
+  std::vector<std::string_view> names;
+  while (!full.empty()) {
+    const std::size_t separator = full.find('\\');
+    names.push_back(full.substr(0, separator));
+    if (separator == std::string_view::npos) break;
+    full.remove_prefix(separator + 1);
+  }
+  return names;
+}
+
+// How many leading names of `full` spell out `place`, or nothing.
+std::optional<std::size_t> leading_names(const std::vector<std::string_view>& full, std::string_view place) {
+  const std::vector<std::string_view> prefix = names_of(place);
+  if (prefix.size() > full.size()) return std::nullopt;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (prefix[i] != full[i]) return std::nullopt;
+  }
+  return prefix.size();
+}
+
+struct Found {
+  bool exists = false;
+  std::string name;  // real name, or the DOS name itself when nothing is found
+  DosEntryKind kind = DosEntryKind::MISSING;
+};
+
+// One DOS name in the directory open as `dir_fd`, found as DOSBox finds it
+// in its listing. When the listing read earlier does not have it, the disk is
+// asked once more: it may have come since. In a directory that cannot be
+// listed DOSBox tries the name as it stands.
+Found find_in(int dir_fd, std::string_view dos_name) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DosListing& listing = dos_listing_of_dir(dir_fd, attempt == 1);
+    if (const std::optional<std::size_t> index = dos_listing_find(listing, dos_name)) {
+      return {true, dos_listing_real_name(listing, *index), dos_listing_kind(listing, *index)};
+    }
+    if (!listing.whole) {
+      Found found{false, std::string(dos_name), DosEntryKind::MISSING};
+      struct stat status{};
+      if (fstatat(dir_fd, found.name.c_str(), &status, 0) == 0) {
+        found.exists = true;
+        found.kind = S_ISDIR(status.st_mode) ? DosEntryKind::DIRECTORY : DosEntryKind::PLAIN;
+      }
+      return found;
+    }
+  }
+  return {false, std::string(dos_name), DosEntryKind::MISSING};
+}
+
+int open_root() { return open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); }
+
+// The directory a full DOS path's first `count` names lead to, as a new O_PATH
+// handle; -1 when one of them is not a directory there.
+int walk(const std::vector<std::string_view>& names, std::size_t count) {
+  int fd = -1;
+  std::size_t first = 0;
+  // From the deepest of the start and the current directory that the path goes through.
+  for (const KeptDir* kept : {&start_dir(), &current_dir()}) {
+    if (kept->fd < 0) continue;
+    const std::optional<std::size_t> length = leading_names(names, kept->dos_path);
+    if (length && *length <= count && (fd < 0 || *length > first)) {
+      if (fd >= 0) close(fd);
+      fd = openat(kept->fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      first = *length;
+    }
+  }
+  if (fd < 0) fd = open_root();
+  for (std::size_t i = first; fd >= 0 && i < count; ++i) {
+    const Found found = find_in(fd, names[i]);
+    int next = -1;
+    if (found.exists && found.kind == DosEntryKind::DIRECTORY)
+      next = openat(fd, found.name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+  }
+  return fd;
+}
+
+bool fits(std::string_view dos_path) { return DRIVE_ROOT.size() + dos_path.size() <= DOS_DIR_MAX; }
+
+std::optional<std::string> linux_working_dir() {
+  std::string buffer(PATH_MAX, '\0');
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return std::nullopt;
+  buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+  // Linux reports a directory outside our root this way; it has no DOS path.
+  if (buffer.empty() || buffer[0] != '/') return std::nullopt;
+  return buffer;
+}
+
+bool same_directory(int a, int b) {
+  struct stat first{};
+  struct stat second{};
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// The DOS name of one real name in the directory open as `dir_fd`: its short
+// name, when DOS reaches it by that name.
+std::optional<std::string> dos_name_of(int dir_fd, std::string_view real_name) {
+  const DosListing& listing = dos_listing_of_dir(dir_fd, false);
+  const std::optional<std::size_t> index = dos_listing_find_real(listing, real_name);
+  if (!index) return std::nullopt;
+  const std::string short_name = dos_listing_short_name(listing, *index);
+  if (dos_listing_find(listing, short_name) != index) return std::nullopt;  // an alias's twin is found instead
+  if (dos_make_name("", short_name) != short_name) return std::nullopt;    // a name DOS cannot take
+  return short_name;
+}
+
+// The DOS path (without "C:\\") by which DOS reaches the entry at an absolute
+// Linux path: the name DOSBox gives each entry on the way from C:\\. Nothing
+// when DOS would not reach it so; `reached` gets an O_PATH handle of the entry.
+std::optional<std::string> dos_path_of(std::string_view linux_path, int* reached) {
+  std::string dos_path;
+  int fd = open_root();
+  for (std::string_view rest = linux_path.substr(1); fd >= 0 && !rest.empty();) {
+    const std::size_t slash = rest.find('/');
+    const std::string real(rest.substr(0, slash));
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (real.empty()) continue;
+    const std::optional<std::string> name = dos_name_of(fd, real);
+    const int next = name ? openat(fd, real.c_str(), O_PATH | O_CLOEXEC) : -1;
+    close(fd);
+    fd = next;
+    if (name) dos_path += (dos_path.empty() ? "" : "\\") + *name;
+  }
+  if (fd < 0 || dos_make_name("", dos_path) != dos_path) {
+    if (fd >= 0) close(fd);
+    return std::nullopt;
+  }
+  *reached = fd;
+  return dos_path;
+}
+
+}  // namespace
+
+std::optional<std::string> dos_get_current_dir() {
+  if (current_dir().fd < 0) return std::nullopt;
+  return std::string(DRIVE_ROOT) + current_dir().dos_path;
+}
+
+bool dos_change_dir(std::string_view dos_path) {
+  const std::optional<std::string> full = dos_make_name(current_dir().dos_path, dos_path);
+  if (!full || !fits(*full)) return false;
+  const std::vector<std::string_view> names = names_of(*full);
+  const int fd = walk(names, names.size());
+  if (fd < 0) return false;
+  if (fchdir(fd) != 0) {
+    close(fd);
+    return false;
+  }
+  replace_kept(current_dir(), *full, fd);
+  current_listing_due() = true;
+  return true;
+}
+
+std::optional<std::string> dos_remember_start_dir() {
+  replace_kept(start_dir(), "", -1);
+  replace_kept(current_dir(), "", -1);
+  const std::optional<std::string> linux_path = linux_working_dir();
+  const int here = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int reached = -1;
+  const std::optional<std::string> dos_path = linux_path ? dos_path_of(*linux_path, &reached) : std::nullopt;
+  // The path walked must still lead here: the directory may have moved meanwhile.
+  const bool found = dos_path && here >= 0 && same_directory(reached, here) && fits(*dos_path);
+  if (reached >= 0) close(reached);
+  if (!found) {
+    if (here >= 0) close(here);
+    return std::nullopt;
+  }
+  replace_kept(start_dir(), *dos_path, here);
+  replace_kept(current_dir(), *dos_path, openat(here, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  current_listing_due() = true;
+  return std::string(DRIVE_ROOT) + *dos_path;
+}
+
+bool dos_return_to_start_dir() {
+  const KeptDir& start = start_dir();
+  if (start.fd < 0 || fchdir(start.fd) != 0) return false;
+  replace_kept(current_dir(), start.dos_path, openat(start.fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  current_listing_due() = true;
+  // A removed directory can still be entered by its handle, but holds nothing
+  // and cannot take a new file: it is no longer the game's directory.
+  struct stat status{};
+  return fstat(start.fd, &status) == 0 && status.st_nlink > 0;
+}
+
+int dos_start_dir_handle() { return start_dir().fd; }
+
+int dos_current_dir_handle(bool& listing_due) {
+  listing_due = current_listing_due();
+  current_listing_due() = false;
+  return current_dir().fd;
+}
+
+std::optional<DosLocation> dos_locate(std::string_view dos_path) {
+  const std::optional<std::string> full = dos_make_name(current_dir().dos_path, dos_path);
+  if (!full || full->empty() || dos_is_device(*full)) return std::nullopt;
+  const std::vector<std::string_view> names = names_of(*full);
+  DosLocation location;
+  location.dir_fd = walk(names, names.size() - 1);
+  if (location.dir_fd < 0) return std::nullopt;
+  const Found found = find_in(location.dir_fd, names.back());
+  location.name = found.name;
+  location.exists = found.exists;
+  location.kind = found.kind;
+  return location;
+}
+
+void dos_release(DosLocation& location) {
+  if (location.dir_fd >= 0) close(location.dir_fd);
+  location.dir_fd = -1;
+}
+
+std::optional<std::string> dos_entry_name(int dir_fd, std::string_view dos_name) {
+  const DosListing& listing = dos_listing_of_dir(dir_fd, true);
+  const std::optional<std::size_t> index = dos_listing_find(listing, dos_name);
+  if (!index) return std::nullopt;
+  return dos_listing_real_name(listing, *index);
+}
+
+std::optional<std::string> dos_linux_path(std::string_view dos_path) {
+  std::optional<DosLocation> location = dos_locate(dos_path);
+  if (!location) return std::nullopt;
+  std::optional<std::string> path;
+  char where[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(location->dir_fd);
+  const ssize_t n = readlink(link.c_str(), where, sizeof where - 1);
+  if (location->exists && n > 0) {
+    path = std::string(where, static_cast<std::size_t>(n));
+    if (path->back() != '/') *path += '/';
+    *path += location->name;
+  }
+  dos_release(*location);
+  return path;
+}
+
+std::optional<std::string> dos_path_of_linux_file(std::string_view linux_path) {
+  if (linux_path.empty() || linux_path[0] != '/') return std::nullopt;
+  int reached = -1;
+  std::optional<std::string> dos_path = dos_path_of(linux_path, &reached);
+  if (!dos_path || dos_is_device(*dos_path)) {
+    if (reached >= 0) close(reached);
+    return std::nullopt;
+  }
+  // Never a sibling: the DOS path must lead back to this very entry.
+  std::optional<DosLocation> location = dos_locate(std::string(DRIVE_ROOT) + *dos_path);
+  struct stat there{};
+  struct stat here{};
+  const bool same = location && location->exists &&
+                    fstatat(location->dir_fd, location->name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    fstatat(reached, "", &here, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0 &&
+                    there.st_dev == here.st_dev && there.st_ino == here.st_ino;
+  if (location) dos_release(*location);
+  close(reached);
+  if (!same) return std::nullopt;
+  return std::string(DRIVE_ROOT) + *dos_path;
+}

@@ -1,0 +1,378 @@
+// Naming a directory's entries as DOSBox names them, and finding them again.
+//
+// DOSBox reads a directory once and names each entry as it comes: the name is
+// upper-cased and its spaces dropped; it needs an alias when its name part is
+// over 8 characters, its text from the first dot is over 4 (leading dots are
+// then dropped too), a space was dropped, or its short name was given already
+// to an entry read before it. An alias is the start of the name, "~", a number
+// and the last extension cut to 3 ("VORBY-~1.EGG"); the number is one more than
+// that of the last alias DOSBox finds starting the same way, searching its
+// aliases, kept in name order, by halves. What DOSBox finds depends on where
+// its halving lands, so it is done here the same way, step for step.
+#include "platform/dosfs/dos_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "platform/dosfs/dos_names.h"
+
+namespace {
+
+constexpr std::size_t SHORT_NAME_MAX = 12;
+constexpr std::size_t ALIAS_BASE_MAX = 8;
+// getdents64 straight into one buffer: a large one keeps the system calls few
+// for a huge directory; it lives only while the directory is read.
+constexpr std::size_t READ_BUFFER_BYTES = 256 * 1024;
+
+// The word of a listed name: its kind in the top two bits; then whether its
+// real name is kept in long_names; then either that real name's number there
+// (in the order read) or, for a real name its short name spells but for case,
+// which of its letters are lower case (bit i for byte i). Sorting by name and
+// then by the word puts names that stand twice in the order they were read:
+// the one not kept apart is the first read of them.
+constexpr std::uint32_t KIND_SHIFT = 30;
+constexpr std::uint32_t KEPT_APART = 1u << 29;
+constexpr std::uint32_t ORDER_MASK = (1u << KIND_SHIFT) - 1;
+
+using ShortName = std::string;
+
+DosEntryKind kind_of(const DosListedName& listed) { return static_cast<DosEntryKind>(listed.word >> KIND_SHIFT); }
+
+std::string_view name_of(const DosListedName& listed) {
+  return std::string_view(listed.name, strnlen(listed.name, SHORT_NAME_MAX));
+}
+
+template <typename Word>
+Word big_endian_word(const char* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (sizeof(Word) == 8)
+      word = __builtin_bswap64(word);
+    else
+      word = __builtin_bswap32(word);
+  }
+  return word;
+}
+
+// Byte order of the names (as C's strcmp compares them), then the order read:
+// sorting a million names is mostly this.
+bool comes_before(const DosListedName& a, const DosListedName& b) {
+  const auto a_head = big_endian_word<std::uint64_t>(a.name);
+  const auto b_head = big_endian_word<std::uint64_t>(b.name);
+  if (a_head != b_head) return a_head < b_head;
+  const auto a_tail = big_endian_word<std::uint32_t>(a.name + 8);
+  const auto b_tail = big_endian_word<std::uint32_t>(b.name + 8);
+  if (a_tail != b_tail) return a_tail < b_tail;
+  return (a.word & ORDER_MASK) < (b.word & ORDER_MASK);
+}
+
+// C's strncmp over at most `count` bytes (and strcmp for the rest of the
+// text when count is npos): the sign of the first difference, as unsigned bytes.
+int compare_text(std::string_view a, std::string_view b, std::size_t count = std::string_view::npos) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const int x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+    const int y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
+  return 0;
+}
+
+// A trailing dot goes, but not from "." or "..".
+std::string_view without_trailing_dot(std::string_view name) {
+  if (name.empty() || name.back() != '.' || name == "." || name == "..") return name;
+  return name.substr(0, name.size() - 1);
+}
+
+// How DOSBox compares a name wanting an alias with an alias already given: up
+// to the alias's "~" only, or further when the name's first part (at most 8)
+// is longer than the alias's "~" and number make room for.
+int compare_with_alias(std::string_view name, std::string_view alias) {
+  const std::size_t tilde = alias.find('~');
+  if (tilde == std::string_view::npos) return compare_text(name, alias);
+  const std::size_t number_end = alias.find('.', tilde);
+  const std::size_t number_length = (number_end == std::string_view::npos ? alias.size() : number_end) - tilde;
+  const std::size_t name_part = std::min(name.find('.') == std::string_view::npos ? name.size() : name.find('.'),
+                                         ALIAS_BASE_MAX);
+  std::size_t count = tilde;
+  if (name_part > count + number_length) count = name_part - number_length;
+  return compare_text(name, alias, count);
+}
+
+struct Alias {
+  ShortName name;
+  std::uint16_t number;  // wraps as DOSBox's 16-bit count does
+};
+
+// The state of naming one directory: every short name given so far (to tell
+// a name that is taken) and the aliases in the order DOSBox keeps them.
+struct Namer {
+  std::vector<std::uint32_t> slots;  // open addressing: index + 1 of a listed name, 0 for none
+  std::size_t used = 0;
+  std::vector<Alias> aliases;
+};
+
+std::uint64_t hash_of(const char* name) {
+  const std::uint64_t head = big_endian_word<std::uint64_t>(name);
+  const std::uint64_t tail = big_endian_word<std::uint32_t>(name + 8);
+  std::uint64_t h = (head ^ (tail << 17) ^ (tail >> 3)) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
+void pad(char* out, std::string_view name) {
+  std::memset(out, 0, SHORT_NAME_MAX);
+  std::memcpy(out, name.data(), std::min(name.size(), SHORT_NAME_MAX));
+}
+
+bool is_taken(const Namer& namer, const std::vector<DosListedName>& names, std::string_view name) {
+  if (namer.slots.empty() || name.size() > SHORT_NAME_MAX) return false;
+  char padded[SHORT_NAME_MAX];
+  pad(padded, name);
+  const std::size_t mask = namer.slots.size() - 1;
+  for (std::size_t slot = hash_of(padded) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t entry = namer.slots[slot];
+    if (entry == 0) return false;
+    if (std::memcmp(names[entry - 1].name, padded, SHORT_NAME_MAX) == 0) return true;
+  }
+}
+
+void insert_slot(std::vector<std::uint32_t>& slots, const std::vector<DosListedName>& names, std::uint32_t index) {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t slot = hash_of(names[index].name) & mask;
+  while (slots[slot] != 0) slot = (slot + 1) & mask;
+  slots[slot] = index + 1;
+}
+
+void mark_taken(Namer& namer, const std::vector<DosListedName>& names, std::uint32_t index) {
+  if ((namer.used + 1) * 2 > namer.slots.size()) {
+    std::vector<std::uint32_t> grown(std::max<std::size_t>(namer.slots.size() * 2, 1024), 0);
+    for (std::uint32_t entry : namer.slots)
+      if (entry != 0) insert_slot(grown, names, entry - 1);
+    namer.slots = std::move(grown);
+  }
+  insert_slot(namer.slots, names, index);
+  ++namer.used;
+}
+
+// The number for a new alias of `name`: one more than the number of the last
+// alias in a run that DOSBox's halving lands in; 1 when none.
+std::uint16_t next_alias_number(const Namer& namer, std::string_view name) {
+  const auto& aliases = namer.aliases;
+  long low = 0;
+  long high = static_cast<long>(aliases.size()) - 1;
+  std::uint16_t found = 0;
+  while (low <= high) {
+    long middle = (low + high) / 2;
+    const int order = compare_with_alias(name, aliases[static_cast<std::size_t>(middle)].name);
+    if (order > 0) {
+      low = middle + 1;
+    } else if (order < 0) {
+      high = middle - 1;
+    } else {
+      do {
+        found = aliases[static_cast<std::size_t>(middle)].number;
+        ++middle;
+      } while (static_cast<std::size_t>(middle) < aliases.size() &&
+               compare_with_alias(name, aliases[static_cast<std::size_t>(middle)].name) == 0);
+      break;
+    }
+  }
+  return static_cast<std::uint16_t>(found + 1);
+}
+
+// Kept in name order as DOSBox keeps them: a new alias goes after every one it
+// does not sort before. Its place is chosen by the alias as made, though a
+// trailing dot is then taken from it.
+void keep_alias(Namer& namer, const ShortName& made, std::uint16_t number) {
+  auto& aliases = namer.aliases;
+  auto place = aliases.end();
+  if (!aliases.empty() && compare_text(made, aliases.back().name) < 0) {
+    place = std::find_if(aliases.begin(), aliases.end(),
+                         [&](const Alias& alias) { return compare_text(made, alias.name) < 0; });
+  }
+  aliases.insert(place, Alias{ShortName(without_trailing_dot(made)), number});
+}
+
+// Gives the next entry read its short name, and lists it.
+void name_entry(Namer& namer, DosListing& listing, std::string_view real_name, DosEntryKind kind) {
+  std::string upper;
+  upper.reserve(real_name.size());
+  bool needs_alias = false;
+  for (char c : real_name) {
+    if (c == ' ')
+      needs_alias = true;
+    else
+      upper += dos_upper(c);
+  }
+  std::string_view name = upper;
+  if (const std::size_t dot = name.find('.'); dot != std::string_view::npos && name.size() - dot > 4) {
+    name.remove_prefix(std::min(name.find_first_not_of('.'), name.size()));
+    needs_alias = true;
+  }
+  const std::size_t dot = name.find('.');
+  const std::size_t base_length = dot == std::string_view::npos ? name.size() : dot;
+  if (base_length > ALIAS_BASE_MAX) needs_alias = true;
+  if (!needs_alias) needs_alias = is_taken(namer, listing.names, without_trailing_dot(name));
+
+  ShortName short_name;
+  if (needs_alias) {
+    const std::uint16_t number = next_alias_number(namer, name);
+    const std::string digits = std::to_string(number);
+    const std::size_t kept =
+        base_length + digits.size() + 1 > ALIAS_BASE_MAX ? ALIAS_BASE_MAX - digits.size() - 1 : base_length;
+    short_name = std::string(name.substr(0, kept)) + "~" + digits;
+    if (dot != std::string_view::npos) short_name += name.substr(name.rfind('.'), 4);
+    short_name.resize(std::min(short_name.size(), SHORT_NAME_MAX));
+    keep_alias(namer, short_name, number);
+  } else {
+    short_name = name;
+  }
+  short_name = std::string(without_trailing_dot(short_name));
+
+  DosListedName listed{};
+  pad(listed.name, short_name);
+  std::uint32_t word = static_cast<std::uint32_t>(kind) << KIND_SHIFT;
+  bool spelt = !needs_alias && real_name.size() == short_name.size();
+  std::uint32_t lower_case = 0;
+  for (std::size_t i = 0; spelt && i < real_name.size(); ++i) {
+    if (dos_upper(real_name[i]) != short_name[i]) spelt = false;
+    if (real_name[i] != short_name[i]) lower_case |= 1u << i;
+  }
+  if (spelt) {
+    word |= lower_case;
+  } else {
+    word |= KEPT_APART | static_cast<std::uint32_t>(listing.long_name_starts.size());
+    listing.long_name_starts.push_back(static_cast<std::uint32_t>(listing.long_names.size()));
+    listing.long_names.append(real_name);
+    listing.long_names.push_back('\0');
+  }
+  listed.word = word;
+  listing.names.push_back(listed);
+  mark_taken(namer, listing.names, static_cast<std::uint32_t>(listing.names.size() - 1));
+}
+
+void finish(DosListing& listing) {
+  std::sort(listing.names.begin(), listing.names.end(), comes_before);
+}
+
+// d_type spares a stat for most entries; only links and unknown types need one.
+// Like DOSBox, a link counts as what it leads to.
+DosEntryKind kind_of_entry(int dir_fd, const dirent64& entry) {
+  switch (entry.d_type) {
+    case DT_DIR:
+      return DosEntryKind::DIRECTORY;
+    case DT_LNK:
+    case DT_UNKNOWN: {
+      struct stat status{};
+      if (fstatat(dir_fd, entry.d_name, &status, 0) != 0) return DosEntryKind::MISSING;
+      return S_ISDIR(status.st_mode) ? DosEntryKind::DIRECTORY : DosEntryKind::PLAIN;
+    }
+    default:
+      return DosEntryKind::PLAIN;
+  }
+}
+
+// Room for the names at once, guessed from the directory's size (every entry
+// takes at least 16 bytes of it on ext4), so the records are not copied as they
+// grow: pages only count once written. Only a guess: without the memory for it
+// the records grow as they are read.
+void reserve_for_directory(int dir_fd, DosListing& listing) {
+  constexpr std::size_t MOST_RESERVED = std::size_t{1} << 22;
+  struct stat directory{};
+  if (fstat(dir_fd, &directory) != 0 || directory.st_size <= 0) return;
+  try {
+    listing.names.reserve(
+        std::min(static_cast<std::size_t>(directory.st_size) / sizeof(DosListedName), MOST_RESERVED));
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+}  // namespace
+
+bool dos_listing_read(DosListing& listing, int dir_fd) {
+  listing = DosListing{};
+  Namer namer;
+  reserve_for_directory(dir_fd, listing);
+  bool whole = lseek(dir_fd, 0, SEEK_SET) == 0;
+  const std::unique_ptr<char[]> buffer(new char[READ_BUFFER_BYTES]);
+  while (whole) {
+    const ssize_t got = getdents64(dir_fd, buffer.get(), READ_BUFFER_BYTES);
+    if (got <= 0) {
+      whole = got == 0;
+      break;
+    }
+    for (ssize_t offset = 0; offset < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + offset);
+      offset += entry->d_reclen;
+      name_entry(namer, listing, entry->d_name, kind_of_entry(dir_fd, *entry));
+    }
+  }
+  finish(listing);
+  listing.whole = whole;
+  return whole;
+}
+
+DosListing dos_listing_of(const std::vector<std::pair<std::string, DosEntryKind>>& entries_in_read_order) {
+  DosListing listing;
+  Namer namer;
+  for (const auto& [name, kind] : entries_in_read_order) name_entry(namer, listing, name, kind);
+  finish(listing);
+  listing.whole = true;
+  return listing;
+}
+
+// DOSBox's search by halves over the names in their order: where a short name
+// stands twice, which of the two it lands on is what DOS opens.
+std::optional<std::size_t> dos_listing_find(const DosListing& listing, std::string_view dos_name) {
+  const std::string_view wanted = without_trailing_dot(dos_name);
+  if (wanted.size() > SHORT_NAME_MAX) return std::nullopt;
+  char padded[SHORT_NAME_MAX];
+  pad(padded, wanted);
+  long low = 0;
+  long high = static_cast<long>(listing.names.size()) - 1;
+  while (low <= high) {
+    const long middle = (low + high) / 2;
+    const int order = std::memcmp(padded, listing.names[static_cast<std::size_t>(middle)].name, SHORT_NAME_MAX);
+    if (order > 0)
+      low = middle + 1;
+    else if (order < 0)
+      high = middle - 1;
+    else
+      return static_cast<std::size_t>(middle);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> dos_listing_find_real(const DosListing& listing, std::string_view real_name) {
+  for (std::size_t i = 0; i < listing.names.size(); ++i) {
+    if (dos_listing_real_name(listing, i) == real_name) return i;
+  }
+  return std::nullopt;
+}
+
+std::string dos_listing_short_name(const DosListing& listing, std::size_t index) {
+  return std::string(name_of(listing.names[index]));
+}
+
+std::string dos_listing_real_name(const DosListing& listing, std::size_t index) {
+  const DosListedName& listed = listing.names[index];
+  if (listed.word & KEPT_APART) {
+    return std::string(listing.long_names.c_str() + listing.long_name_starts[listed.word & (KEPT_APART - 1)]);
+  }
+  std::string name(name_of(listed));
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (listed.word & (1u << i)) name[i] = static_cast<char>(name[i] - 'A' + 'a');
+  }
+  return name;
+}
+
+DosEntryKind dos_listing_kind(const DosListing& listing, std::size_t index) { return kind_of(listing.names[index]); }

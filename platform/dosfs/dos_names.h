@@ -1,0 +1,45 @@
+// The DOS rules for names and paths, as the DOSBox that runs the game applies
+// them to what a DOS program asks for: pure text, no file system.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+constexpr int DOS_DIR_MAX = 65;  // characters of a current directory ("C:\" included), as DOS's 66-byte buffer holds
+
+constexpr int DOS_ATTR_DIRECTORY = 16;
+
+// A letter a to z upper-cased, as DOS upper-cases names; every other byte as it stands.
+inline char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The full path DOS makes of `path` on drive C:, without the drive and the
+// leading backslash ("GAMES\VORBY\EGGS\CAVE.EGG"; "" for C:\), when the current
+// directory is `current` (in the same form). As DOS makes it: letters upper-cased,
+// "/" taken for "\", spaces dropped, "." and ".." (and "...", two levels up)
+// worked out, each name cut to 8 characters and its extension to 3. Nothing
+// for another drive, a byte DOS refuses in a name (a control byte, any of
+// "[];,=<>|:\"", most bytes above 127), a name with two dots, or a path too long
+// for DOS.
+std::optional<std::string> dos_make_name(std::string_view current, std::string_view path);
+
+// True when a path made by dos_make_name opens a DOS device (NUL, CON, AUX,
+// PRN, LPT1, COM1 to COM4 and the devices DOSBox adds) instead of a file,
+// whatever its extension and directory.
+bool dos_is_device(std::string_view full_path);
+
+// A search pattern as DOS keeps it: 8 characters of name and 3 of extension,
+// upper-cased and padded with spaces.
+struct DosPattern {
+  char name[8];
+  char extension[3];
+};
+DosPattern dos_pattern(std::string_view pattern);
+
+// True when a name found in a directory matches a search pattern, by the DOS
+// rules ("*" alone matches only names without an extension).
+bool dos_pattern_matches(std::string_view name, const DosPattern& pattern);
+
+// True for an 8.3 name of ASCII letters, digits and DOS's allowed punctuation:
+// the names that need no alias of their own.
+bool dos_name_is_valid(std::string_view name);

@@ -11,6 +11,7 @@
 #include "bench_scratch.h"
 #include "browser/browser.h"
 #include "platform/console/keyboard.h"
+#include "platform/dosfs/dos_dir.h"
 
 namespace {
 constexpr int MILLION = 1000000;
@@ -26,6 +27,11 @@ void BM_browse_to(benchmark::State& state) {
     make_mixed_directory(path, entries);
   }
   std::filesystem::current_path(path);
+  // The DOS view starts there, as the program's does in its start directory.
+  if (!dos_remember_start_dir()) {
+    state.SkipWithError("the directory has no DOS path");
+    return;
+  }
   // Any prompt would wait for a key; with no keys left it ends the run loudly.
   keyboard_use_bytes("");
 

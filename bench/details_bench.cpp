@@ -10,6 +10,7 @@
 #include "browser/browser.h"
 #include "datafile/data_file.h"
 #include "platform/console/keyboard.h"
+#include "platform/dosfs/dos_dir.h"
 #include "support/egg_writer.h"
 
 namespace {
@@ -21,6 +22,7 @@ std::string data_file_in_scratch(const std::string& name, const std::vector<int>
   const std::string directory = bench_scratch_dir() + "/details";
   std::filesystem::create_directories(directory);
   std::filesystem::current_path(directory);
+  dos_remember_start_dir();
   if (!std::filesystem::exists(name)) {
     EggDescription description;
     description.episodes = episodes;

@@ -133,34 +133,39 @@ void pad(char* out, std::string_view name) {
   std::memcpy(out, name.data(), std::min(name.size(), SHORT_NAME_MAX));
 }
 
+// The slot of a short name in the namer's table: the one holding it, or the
+// empty one where it would go.
+std::size_t slot_of(const Namer& namer, const std::vector<DosListedName>& names, const char* padded) {
+  const std::size_t mask = namer.slots.size() - 1;
+  std::size_t slot = hash_of(padded) & mask;
+  while (namer.slots[slot] != 0 && std::memcmp(names[namer.slots[slot] - 1].name, padded, SHORT_NAME_MAX) != 0)
+    slot = (slot + 1) & mask;
+  return slot;
+}
+
+void make_room(Namer& namer, const std::vector<DosListedName>& names) {
+  if ((namer.used + 1) * 2 <= namer.slots.size()) return;
+  std::vector<std::uint32_t> grown(std::max<std::size_t>(namer.slots.size() * 2, 1024), 0);
+  namer.slots.swap(grown);
+  for (std::uint32_t entry : grown)
+    if (entry != 0) namer.slots[slot_of(namer, names, names[entry - 1].name)] = entry;
+}
+
 bool is_taken(const Namer& namer, const std::vector<DosListedName>& names, std::string_view name) {
   if (namer.slots.empty() || name.size() > SHORT_NAME_MAX) return false;
   char padded[SHORT_NAME_MAX];
   pad(padded, name);
-  const std::size_t mask = namer.slots.size() - 1;
-  for (std::size_t slot = hash_of(padded) & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t entry = namer.slots[slot];
-    if (entry == 0) return false;
-    if (std::memcmp(names[entry - 1].name, padded, SHORT_NAME_MAX) == 0) return true;
-  }
+  return namer.slots[slot_of(namer, names, padded)] != 0;
 }
 
-void insert_slot(std::vector<std::uint32_t>& slots, const std::vector<DosListedName>& names, std::uint32_t index) {
-  const std::size_t mask = slots.size() - 1;
-  std::size_t slot = hash_of(names[index].name) & mask;
-  while (slots[slot] != 0) slot = (slot + 1) & mask;
-  slots[slot] = index + 1;
-}
-
-void mark_taken(Namer& namer, const std::vector<DosListedName>& names, std::uint32_t index) {
-  if ((namer.used + 1) * 2 > namer.slots.size()) {
-    std::vector<std::uint32_t> grown(std::max<std::size_t>(namer.slots.size() * 2, 1024), 0);
-    for (std::uint32_t entry : namer.slots)
-      if (entry != 0) insert_slot(grown, names, entry - 1);
-    namer.slots = std::move(grown);
+// Lists the name just pushed, whose short name is known not to be taken unless `slot` says otherwise.
+void mark_taken(Namer& namer, const std::vector<DosListedName>& names) {
+  make_room(namer, names);
+  const std::size_t slot = slot_of(namer, names, names.back().name);
+  if (namer.slots[slot] == 0) {
+    namer.slots[slot] = static_cast<std::uint32_t>(names.size());
+    ++namer.used;
   }
-  insert_slot(namer.slots, names, index);
-  ++namer.used;
 }
 
 // The number for a new alias of `name`: one more than the number of the last
@@ -257,7 +262,41 @@ void name_entry(Namer& namer, DosListing& listing, std::string_view real_name, D
   }
   listed.word = word;
   listing.names.push_back(listed);
-  mark_taken(namer, listing.names, static_cast<std::uint32_t>(listing.names.size() - 1));
+  mark_taken(namer, listing.names);
+}
+
+// Most names need no alias: at most 12 characters, no space, a name part of
+// at most 8 and the rest from the first dot at most 4, no trailing dot. They
+// are listed straight, unless their short name is taken; false leaves a name
+// to name_entry.
+bool name_plain_entry(Namer& namer, DosListing& listing, std::string_view real_name, DosEntryKind kind) {
+  if (real_name.empty() || real_name.size() > SHORT_NAME_MAX || real_name.back() == '.') return false;
+  DosListedName listed{};
+  std::uint32_t lower_case = 0;
+  std::size_t dot = real_name.size();
+  for (std::size_t i = 0; i < real_name.size(); ++i) {
+    const char c = real_name[i];
+    if (c == ' ') return false;
+    if (c == '.' && dot == real_name.size()) dot = i;
+    listed.name[i] = dos_upper(c);
+    if (listed.name[i] != c) lower_case |= 1u << i;
+  }
+  if (dot > ALIAS_BASE_MAX || real_name.size() - dot > 4) return false;
+  listed.word = (static_cast<std::uint32_t>(kind) << KIND_SHIFT) | lower_case;
+  listing.names.push_back(listed);
+  make_room(namer, listing.names);
+  const std::size_t slot = slot_of(namer, listing.names, listed.name);
+  if (namer.slots[slot] != 0) {  // taken: an alias after all
+    listing.names.pop_back();
+    return false;
+  }
+  namer.slots[slot] = static_cast<std::uint32_t>(listing.names.size());
+  ++namer.used;
+  return true;
+}
+
+void add_entry(Namer& namer, DosListing& listing, std::string_view real_name, DosEntryKind kind) {
+  if (!name_plain_entry(namer, listing, real_name, kind)) name_entry(namer, listing, real_name, kind);
 }
 
 void finish(DosListing& listing) {
@@ -313,7 +352,7 @@ bool dos_listing_read(DosListing& listing, int dir_fd) {
     for (ssize_t offset = 0; offset < got;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + offset);
       offset += entry->d_reclen;
-      name_entry(namer, listing, entry->d_name, kind_of_entry(dir_fd, *entry));
+      add_entry(namer, listing, entry->d_name, kind_of_entry(dir_fd, *entry));
     }
   }
   finish(listing);
@@ -324,7 +363,7 @@ bool dos_listing_read(DosListing& listing, int dir_fd) {
 DosListing dos_listing_of(const std::vector<std::pair<std::string, DosEntryKind>>& entries_in_read_order) {
   DosListing listing;
   Namer namer;
-  for (const auto& [name, kind] : entries_in_read_order) name_entry(namer, listing, name, kind);
+  for (const auto& [name, kind] : entries_in_read_order) add_entry(namer, listing, name, kind);
   finish(listing);
   listing.whole = true;
   return listing;

@@ -1,5 +1,7 @@
 #include "platform/dosfs/dos_search.h"
 
+#include <cstring>
+
 #include "platform/dosfs/dos_dir.h"
 #include "platform/dosfs/dos_listing.h"
 #include "platform/dosfs/dos_listing_cache.h"
@@ -48,11 +50,12 @@ std::optional<std::string> dos_find_next(DosSearch& search) {
     const std::size_t index = directories_part ? position : position - count;
     const bool listed_as_directory = dos_listing_kind(*listing, index) == DosEntryKind::DIRECTORY;
     if (listed_as_directory != directories_part) continue;
-    const std::string name = dos_listing_short_name(*listing, index);
+    const char* bytes = listing->names[index].name;
+    const std::string_view name(bytes, strnlen(bytes, sizeof listing->names[index].name));
     if (!dos_pattern_matches(name, search.pattern)) continue;
     const DosEntryKind kind = reached_kind(*listing, index);
     if (kind == DosEntryKind::MISSING || (kind == DosEntryKind::DIRECTORY && !want_directories)) continue;
-    return name;
+    return std::string(name);
   }
   return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "selection/list_file.h"
 
+#include <optional>
+
 #include "browser/browser.h"
 #include "platform/dosfs/dos_names.h"
 #include "platform/dosfs/dos_replace_file.h"
@@ -30,23 +32,42 @@ std::string read_line(DosTextFile& file) {
     line += c;
   }
 }
+
+// The lines of the "[EGGS]" section, one at a time, as they are read.
+struct ListFileReader {
+  DosTextFile file;
+  bool in_section = false;
+};
+
+std::optional<std::string> next_path(ListFileReader& reader) {
+  while (!dos_text_at_end(reader.file)) {
+    std::string line = read_line(reader.file);
+    if (!line.empty() && line[0] == '[')
+      reader.in_section = line == "[EGGS]";
+    else if (reader.in_section)
+      return line;
+  }
+  return std::nullopt;
+}
 }  // namespace
 
 void load_list_file(const std::string& name, const Browser& browser, Selection& selection) {
-  DosTextFile file;
-  if (!dos_open_text(file, name)) {
+  ListFileReader reader;
+  if (!dos_open_text(reader.file, name)) {
     add_path(browser, DEFAULT_ENTRY, selection, true);
     return;
   }
-  bool in_section = false;
-  while (!dos_text_at_end(file)) {
-    const std::string line = read_line(file);
-    if (!line.empty() && line[0] == '[')
-      in_section = line == "[EGGS]";
-    else if (in_section)
-      add_path(browser, line, selection, true);
-  }
-  dos_text_close(file);
+  while (const std::optional<std::string> path = next_path(reader)) add_path(browser, *path, selection, true);
+  dos_text_close(reader.file);
+}
+
+std::vector<std::string> list_file_paths(const std::string& name) {
+  std::vector<std::string> paths;
+  ListFileReader reader;
+  if (!dos_open_text(reader.file, name)) return paths;
+  while (const std::optional<std::string> path = next_path(reader)) paths.push_back(*path);
+  dos_text_close(reader.file);
+  return paths;
 }
 
 std::string list_file_text(const Selection& selection) {

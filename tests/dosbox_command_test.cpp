@@ -24,7 +24,7 @@ TEST(IsDosProgram, MzOrZmAtTheStartOnly) {
 }
 
 std::vector<std::string> expected_arguments(const std::string& cd, const std::string& run) {
-  return {"dosbox", "-noautoexec", "-c", "MOUNT C /", "-c", "C:", "-c", cd, "-c", run, "-c", "EXIT"};
+  return {"dosbox", "-noautoexec", "-c", "MOUNT C /proc/self/fd/5", "-c", "C:", "-c", cd, "-c", run, "-c", "EXIT"};
 }
 
 TEST(DosboxArguments, MountRootEnterTheDirectoryRunAndExit) {
@@ -39,7 +39,7 @@ TEST(DosboxArguments, MountRootEnterTheDirectoryRunAndExit) {
       {"C:\\50%\\%PATH%", "CD \\50%%\\%%PATH%%"},   // "%" would start a batch variable
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(dosbox_arguments(c.dir, "VORBY.EXE"), expected_arguments(c.cd, "VORBY.EXE")) << c.dir;
+    EXPECT_EQ(dosbox_arguments("/proc/self/fd/5", c.dir, "VORBY.EXE"), expected_arguments(c.cd, "VORBY.EXE")) << c.dir;
   }
 }
 
@@ -69,7 +69,9 @@ TEST(DosboxArguments, RefusesWhatDosboxCouldNotReachAsWritten) {
       {"C:\\GAMES", "VORBY EXE"},
       {"C:\\GAMES", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(dosbox_arguments(c.dir, c.program), std::nullopt) << c.dir << " " << c.program;
+  for (const auto& c : cases) EXPECT_EQ(dosbox_arguments("/proc/self/fd/5", c.dir, c.program), std::nullopt) << c.dir << " " << c.program;
+  for (const char* mount : {"", "relative", "/a b", "/a\"b", "/a>b"})
+    EXPECT_EQ(dosbox_arguments(mount, "C:\\GAMES", "VORBY.EXE"), std::nullopt) << mount;
 }
 
 TEST(FindProgramIn, FirstExecutableFileInAnAbsoluteDirectory) {

@@ -53,7 +53,7 @@ TEST(SpecialFiles, AFifoInAnyPlaceOfAFileIsRefusedWithoutWaiting) {
          load_list_file(LIST_FILE_NAME, b, s);
          return s.count == 1 && s.paths[0] == b.currentDir + "\\EGGS\\MAIN.EGG";
        }},
-      {"the game", "VORBY.EXE", [] { return launch_program(GAME_NAME) == LaunchFailure::COULD_NOT_LAUNCH; }},
+      {"the game", "VORBY.EXE", [] { return launch_program(GAME_NAME, {}) == LaunchFailure::COULD_NOT_LAUNCH; }},
   };
   for (const Case& c : cases) {
     ScratchDir scratch;

@@ -23,9 +23,13 @@ bool is_dos_program(std::string_view first_bytes) {
   return magic == "MZ" || magic == "ZM";
 }
 
-std::optional<std::vector<std::string>> dosbox_arguments(std::string_view dos_dir, std::string_view program) {
+std::optional<std::vector<std::string>> dosbox_arguments(std::string_view mount, std::string_view dos_dir,
+                                                         std::string_view program) {
   constexpr std::string_view ROOT = "C:\\";
-  if (dos_dir.substr(0, ROOT.size()) != ROOT) return std::nullopt;
+  if (dos_dir.substr(0, ROOT.size()) != ROOT || mount.empty() || mount[0] != '/' ||
+      mount.find_first_of(" \t\"<>|") != std::string_view::npos) {
+    return std::nullopt;
+  }
   const std::string_view rest = dos_dir.substr(ROOT.size());
   if ((!rest.empty() && dos_make_name("", rest) != rest) || program.find('\\') != std::string_view::npos ||
       dos_make_name("", program) != program) {
@@ -35,7 +39,7 @@ std::optional<std::vector<std::string>> dosbox_arguments(std::string_view dos_di
   return std::vector<std::string>{DOSBOX_PROGRAM,
                                   "-noautoexec",
                                   "-c",
-                                  "MOUNT C /",
+                                  "MOUNT C " + escape_batch(mount),
                                   "-c",
                                   "C:",
                                   "-c",

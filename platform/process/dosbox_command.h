@@ -12,9 +12,10 @@ constexpr const char* DOSBOX_PROGRAM = "dosbox";  // looked up on PATH
 // True when a file's first bytes mark a DOS executable ("MZ" or "ZM").
 bool is_dos_program(std::string_view first_bytes);
 
-// The argument vector (DOSBOX_PROGRAM first) that makes DOSBox mount "/" as C:,
-// change to `dos_dir` (a "C:\..." path of the DOS view), run `program` with no
-// arguments and exit when it ends. Nothing when `dos_dir` or `program` is not a
+// The argument vector (DOSBOX_PROGRAM first) that makes DOSBox mount the
+// directory `mount` as C:, change to `dos_dir` (a "C:\..." path), run `program`
+// with no arguments and exit when it ends. Nothing when `dos_dir` or `program` is not a
 // path as DOS makes it (dos_names.h), which holds none of the characters that
 // DOSBox's shell splits on or redirects with.
-std::optional<std::vector<std::string>> dosbox_arguments(std::string_view dos_dir, std::string_view program);
+std::optional<std::vector<std::string>> dosbox_arguments(std::string_view mount, std::string_view dos_dir,
+                                                         std::string_view program);

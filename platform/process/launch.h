@@ -1,13 +1,19 @@
-// Starting another program in this one's place.
+// Starting the game.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 enum class LaunchFailure { NOT_ENOUGH_MEMORY, COULD_NOT_LAUNCH };
 
-// Replaces the process with the program file `name` of the current directory
-// (found case-insensitively there, and nowhere else), with no arguments but its
-// name and this process's environment. Returns only when that fails.
-// A DOS program (see dosbox_command.h) runs instead under DOSBox, found on
-// PATH, in the current directory's DOS path.
-LaunchFailure launch_program(std::string_view name);
+// Starts the program file `name` of the current directory (the file DOS
+// reaches by that name there, and nowhere else) with no arguments but its
+// name and this process's environment, and does not return when it starts.
+// A Linux program replaces this process. A DOS program (dosbox_command.h) runs
+// under DOSBox, found on PATH, on a private drive C: that holds the current
+// directory and the data files of `listed_paths` (the list file's lines) and
+// nothing else (dos_private_drive.h); this process waits for it, removes the
+// drive, and ends as DOSBox ended. On failure, one line on standard error says
+// why in a player's words before the failure returns.
+LaunchFailure launch_program(std::string_view name, const std::vector<std::string>& listed_paths);

@@ -181,9 +181,17 @@ void platform_write_stdout(const char* text) {
   std::fflush(stdout);
 }
 
+std::string& exit_note() {
+  static std::string note;
+  return note;
+}
+
+void platform_exit_note(const std::string& line) { exit_note() = line; }
+
 void platform_exit(int status) {
   std::fflush(stdout);
   terminal_close();
   keyboard_restore();
+  if (!exit_note().empty()) std::fprintf(stderr, "%s\n", exit_note().c_str());
   std::exit(status);
 }

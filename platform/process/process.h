@@ -1,6 +1,8 @@
 // Process-wide set-up and ways out.
 #pragma once
 
+#include <string>
+
 // Installs the signal handlers, opens the terminal and the keyboard. A signal
 // whose default ends the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE,
 // SIGUSR1, ...) gives the terminal back and ends it with status 128 plus the
@@ -18,5 +20,9 @@ void platform_unblock_signals();
 
 // Standard output, as a text stream (used only by the fatal path).
 void platform_write_stdout(const char* text);
+
+// A line for standard error, written by platform_exit once the terminal is
+// given back (so after the fatal message, which stands at the top of the screen).
+void platform_exit_note(const std::string& line);
 
 [[noreturn]] void platform_exit(int status);

@@ -52,7 +52,7 @@ for magic in MZ ZM; do
   expected="$game
 -noautoexec
 -c
-MOUNT C /
+MOUNT C /proc/self/fd/N
 -c
 C:
 -c
@@ -61,7 +61,8 @@ CD \\TMP\\${scratch_name^^}\\$magic\\IT'S\$(X)
 VORBY.EXE
 -c
 EXIT"
-  actual="$(cat "$game/dosbox-called.txt")"
+  # The private drive is a handle DOSBox inherits: its number may vary.
+  actual="$(sed -E 's|^MOUNT C /proc/self/fd/[0-9]+$|MOUNT C /proc/self/fd/N|' "$game/dosbox-called.txt")"
   [ "$actual" = "$expected" ] || e2e_fail "$magic: the stand-in got
 $actual
 expected

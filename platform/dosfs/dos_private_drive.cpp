@@ -1,0 +1,141 @@
+#include "platform/dosfs/dos_private_drive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/dos_names.h"
+
+namespace {
+
+constexpr mode_t PRIVATE_DIRECTORY = 0700;
+constexpr mode_t READ_ONLY_DIRECTORY = 0500;  // the game may look, not write
+
+std::vector<std::string> names_of(std::string_view full) {
+  std::vector<std::string> names;
+  while (!full.empty()) {
+    const std::size_t separator = full.find('\\');
+    names.emplace_back(full.substr(0, separator));
+    if (separator == std::string_view::npos) break;
+    full.remove_prefix(separator + 1);
+  }
+  return names;
+}
+
+// A handle DOSBox inherits (not closed when it is started), numbered above the
+// standard three; its magic link names exactly what it holds.
+int inheritable(int fd, DosPrivateDrive& drive) {
+  if (fd < 0) return -1;
+  const int kept = fcntl(fd, F_DUPFD, 3);
+  close(fd);
+  if (kept >= 0) drive.kept.push_back(kept);
+  return kept;
+}
+
+std::string magic_link(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Makes the directories of `names` but the last below `root` (those there
+// already kept), and the last as a link to `target`. False when a name on the
+// way is not a directory made here, or the last is there already.
+bool make_way(const std::string& root, const std::vector<std::string>& names, const std::string& target) {
+  std::string path = root;
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+    path += "/" + names[i];
+    if (mkdir(path.c_str(), PRIVATE_DIRECTORY) != 0 && errno != EEXIST) return false;
+    struct stat status{};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+  }
+  return symlink(target.c_str(), (path + "/" + names.back()).c_str()) == 0;
+}
+
+// Every directory of the drive read-only, the deepest first, so that nothing
+// can be made outside the start directory; links stay as they are.
+void make_read_only(const std::string& root) {
+  std::error_code error;
+  std::vector<std::string> directories;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_directory(error) && !it->is_symlink(error)) directories.push_back(it->path().string());
+  }
+  for (auto it = directories.rbegin(); it != directories.rend(); ++it) chmod(it->c_str(), READ_ONLY_DIRECTORY);
+  chmod(root.c_str(), READ_ONLY_DIRECTORY);
+}
+
+// The plain file a list line leads to, as a handle that opens nothing (O_PATH),
+// and the full DOS path of the line; nothing for a line inside the start
+// directory (the game finds those there), a device, or no plain file.
+int listed_file(const std::string& line, const std::string& start, std::string& full_path) {
+  const std::optional<std::string> full = dos_make_name(start, line);
+  if (!full || full->empty() || dos_is_device(*full)) return -1;
+  if (start.empty() || full->compare(0, start.size() + 1, start + "\\") == 0) return -1;
+  std::optional<DosLocation> location = dos_locate("C:\\" + *full);
+  if (!location) return -1;
+  int fd = location->exists ? openat(location->dir_fd, location->name.c_str(), O_PATH | O_CLOEXEC) : -1;
+  dos_release(*location);
+  struct stat status{};
+  if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+    close(fd);
+    fd = -1;
+  }
+  full_path = *full;
+  return fd;
+}
+
+}  // namespace
+
+std::optional<DosPrivateDrive> dos_make_private_drive(const std::vector<std::string>& listed_paths) {
+  const std::optional<std::string> current = dos_get_current_dir();
+  const int start_fd = dos_start_dir_handle();
+  if (!current || start_fd < 0) return std::nullopt;
+  const std::string start = current->substr(3);  // the start directory is current at the hand-over
+  DosPrivateDrive drive;
+  const int start_kept = inheritable(fcntl(start_fd, F_DUPFD_CLOEXEC, 3), drive);
+  if (start_kept < 0) return std::nullopt;
+  if (start.empty()) {
+    // The game's directory is C:\ itself: it is the whole drive.
+    drive.mount = magic_link(start_kept);
+    return drive;
+  }
+
+  char made[] = "/tmp/eggsel-XXXXXX";  // mode 0700: the player's alone
+  if (mkdtemp(made) == nullptr) {
+    dos_remove_private_drive(drive);
+    return std::nullopt;
+  }
+  drive.made = made;
+  const int root = inheritable(open(made, O_PATH | O_DIRECTORY | O_CLOEXEC), drive);
+  if (root < 0 || !make_way(drive.made, names_of(start), magic_link(start_kept))) {
+    dos_remove_private_drive(drive);
+    return std::nullopt;
+  }
+  for (const std::string& line : listed_paths) {
+    std::string full;
+    const int file = inheritable(listed_file(line, start, full), drive);
+    // A second line to the same file, or one through a file listed already, finds it there.
+    if (file >= 0) make_way(drive.made, names_of(full), magic_link(file));
+  }
+  make_read_only(drive.made);
+  drive.mount = magic_link(root);
+  return drive;
+}
+
+void dos_remove_private_drive(DosPrivateDrive& drive) {
+  if (!drive.made.empty()) {
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(drive.made, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+      if (it->is_directory(error) && !it->is_symlink(error)) chmod(it->path().c_str(), PRIVATE_DIRECTORY);
+    }
+    chmod(drive.made.c_str(), PRIVATE_DIRECTORY);
+    std::filesystem::remove_all(drive.made, error);  // links are removed, never followed
+  }
+  for (int fd : drive.kept) close(fd);
+  drive = DosPrivateDrive{};
+}

@@ -19,11 +19,11 @@ ScratchDir::ScratchDir() {
   char pattern[] = "/tmp/eggsel-test-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
   path = pattern;
-  if (chdir(path.c_str()) != 0) throw std::runtime_error("chdir failed");
+  if (!enter_directory(path)) throw std::runtime_error("chdir failed");
 }
 
 ScratchDir::~ScratchDir() {
-  if (chdir(previous.c_str()) != 0) std::abort();
+  if (!enter_directory(previous)) std::abort();
   std::error_code ignored;
   // Give back any permission a test took away, so the tree can be removed.
   for (auto it = std::filesystem::recursive_directory_iterator(
@@ -33,6 +33,16 @@ ScratchDir::~ScratchDir() {
   }
   chmod(path.c_str(), 0755);
   std::filesystem::remove_all(path, ignored);
+}
+
+// The DOS view keeps the listing of the directory it last entered; a test that
+// moves by a plain chdir would have it answer for the directory it left (or for
+// a removed one whose inode a new directory took). Changing to "." through the
+// DOS view is what the program does to start a fresh listing.
+bool enter_directory(const std::string& linux_path) {
+  if (chdir(linux_path.c_str()) != 0) return false;
+  dos_change_dir(".");  // false only where the directory has no DOS form: nothing is listed there then
+  return true;
 }
 
 void make_dir(const std::string& path) { std::filesystem::create_directories(path); }

@@ -204,13 +204,13 @@ TEST(ReadDataFileDetails, FollowsTheFileFormat) {
   }
 }
 
-TEST(ReadDetails, TheFileLineHoldsAtMost159Characters) {
+TEST(ParseDataFile, TheFileLineHoldsAtMost159Characters) {
   ScratchDir scratch;
   make_file(NAME, egg_bytes(described("T", AUTHOR, 1)));
   DosFile file;
   ASSERT_TRUE(dos_open_binary(file, NAME));
   const std::string path = "C:\\" + std::string(200, 'P');
-  const DataFileDetails details = read_details(file, path);
+  const DataFileDetails details = parse_data_file(file, path);
   dos_close(file);
   EXPECT_EQ(std::string(details.file_line), ("File:     " + path).substr(0, 159));
   EXPECT_EQ(details.kind, KIND_PRIMARY);

@@ -10,7 +10,7 @@
 #include "browser/browser.h"
 #include "datafile/data_file.h"
 #include "platform/console/keyboard.h"
-#include "support/egg_writer.h"
+#include "tools/egg_writer.h"
 
 namespace {
 constexpr int MAX_EPISODES = 255;

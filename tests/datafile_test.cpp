@@ -11,7 +11,7 @@
 #include "platform/dosfs/dos_file.h"
 #include "platform/console/keyboard.h"
 #include "screen/screen.h"
-#include "support/egg_writer.h"
+#include "tools/egg_writer.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
 

@@ -10,7 +10,7 @@
 #include "platform/console/keyboard.h"
 #include "screen/screen.h"
 #include "selection/selection.h"
-#include "support/egg_writer.h"
+#include "tools/egg_writer.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
 

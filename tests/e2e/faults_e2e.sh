@@ -6,8 +6,6 @@
 # program goes on or ends through the fatal path, and the terminal comes back.
 set -u
 EGGSEL_BUILT="$(realpath "$1")"
-MAKE_EGGS="$(dirname "$EGGSEL_BUILT")/make_demo_eggs"
-DEMO="$(realpath "$(dirname "$0")/../../demo")"
 source "$(dirname "$0")/lib.sh"
 
 # A world-readable scratch folder, so that user nobody can run the program from it.
@@ -33,8 +31,7 @@ PYTHON="$(command -v python3)" || e2e_fail "python3 is needed to write data file
 new_game() {
   GAME="$(mktemp -d "${1:-$E2E_SCRATCH}/game.XXXXXX")"
   chmod 755 "$GAME"
-  cp -r "$DEMO/." "$GAME/" || e2e_fail "cannot copy the demo"
-  "$MAKE_EGGS" "$GAME/EGGS" >/dev/null || e2e_fail "make_demo_eggs"
+  e2e_demo_game "$GAME"
   GAME_DOS="$(e2e_dos_path "$(cd "$GAME" && pwd -P)")"
 }
 
@@ -45,13 +42,6 @@ expect_game_unchanged() { [ "$(game_state)" = "$1" ] || e2e_fail "$2: the game d
 $1
 --- after
 $(game_state)"; }
-
-# run_in_shell DIR COMMAND: types COMMAND at an interactive shell in DIR; "[exit N]" shows when it ends.
-run_in_shell() {
-  e2e_shell 80 25 "$1"
-  e2e_type "$2; echo \"[exit \$?]\""
-  e2e_keys Enter
-}
 
 # The terminal is in its normal mode again: default colours, cursor shown, echo on.
 expect_terminal_back() {
@@ -64,14 +54,7 @@ expect_terminal_back() {
 }
 
 expect_fatal() {
-  e2e_wait_for "$1"
-  local row
-  row="$(e2e_row_of "EGG SELECTOR FATAL ERROR:")"
-  [ -n "$row" ] || e2e_fail "no fatal message from column 1"
-  e2e_expect_equal "$(e2e_row $((row + 1)))" "$1" "the fatal message"
-  e2e_expect_screen "Hit a key..."
-  e2e_keys x
-  e2e_wait_for "[exit 1]"
+  e2e_expect_fatal "$1"
   expect_terminal_back
 }
 
@@ -89,7 +72,7 @@ for case in "TERM 143 save" "HUP 129 run"; do
   echo "--- SIG$signal during the $question question: status $status, list file untouched"
   new_game
   before="$(game_state)"
-  run_in_shell "$GAME" "sh -c 'echo \$\$ >$E2E_SCRATCH/pid; exec $EGGSEL'"
+  e2e_run_in_shell "$GAME" "sh -c 'echo \$\$ >$E2E_SCRATCH/pid; exec $EGGSEL'"
   add_castle
   e2e_keys q
   e2e_wait_for "$E2E_QUESTION_SAVE"
@@ -106,12 +89,12 @@ done
 
 echo "--- the start directory removed before the start: fatal, clear message"
 mkdir "$E2E_SCRATCH/gone"
-run_in_shell "$E2E_SCRATCH/gone" "rmdir $E2E_SCRATCH/gone && $EGGSEL"
+e2e_run_in_shell "$E2E_SCRATCH/gone" "rmdir $E2E_SCRATCH/gone && $EGGSEL"
 expect_fatal "Can't get current directory"
 
 echo "--- the current directory removed while it is shown: the program goes on"
 new_game
-run_in_shell "$GAME" "$EGGSEL"
+e2e_run_in_shell "$GAME" "$EGGSEL"
 e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
 e2e_keys Down Enter
 e2e_wait_for "$GAME_DOS\\EGGS\\ADDONS "
@@ -138,7 +121,7 @@ grep -qF "$GAME_DOS\\EGGS\\MAIN.EGG" "$GAME/EGGS.INI" ||
 
 echo "--- the start directory removed while the program runs: the save is fatal, clearly"
 new_game
-run_in_shell "$E2E_SCRATCH" "cd $GAME && $EGGSEL"
+e2e_run_in_shell "$E2E_SCRATCH" "cd $GAME && $EGGSEL"
 add_castle
 rm -rf "$GAME"
 e2e_keys Down Up
@@ -151,7 +134,7 @@ rm "$GAME/EGGS.INI"
 mkdir "$GAME/EGGS.INI"
 echo keep >"$GAME/EGGS.INI/inside"
 before="$(game_state)"
-run_in_shell "$GAME" "$EGGSEL"
+e2e_run_in_shell "$GAME" "$EGGSEL"
 e2e_wait_for "P: $GAME_DOS\\EGGS\\MAIN.EGG"
 e2e_quit y
 expect_fatal "Can't open file for writing"
@@ -161,7 +144,7 @@ echo "--- a save on a full file system: the old list survives whole"
 new_game
 if mount -t tmpfs -o size=64k tmpfs "$GAME" 2>/dev/null; then
   MOUNTED="$GAME"
-  cp -r "$DEMO/." "$GAME/" && "$MAKE_EGGS" "$GAME/EGGS" >/dev/null || e2e_fail "cannot fill the small file system"
+  e2e_demo_game "$GAME"
   dd if=/dev/zero of="$GAME/.filler" bs=1024 2>/dev/null
   [ "$(df --output=avail "$GAME" | tail -n 1 | tr -d ' ')" = 0 ] || e2e_fail "the file system is not full"
   limit=""
@@ -170,7 +153,7 @@ else
   limit="ulimit -f 0; "
 fi
 before="$(game_state)"
-run_in_shell "$GAME" "bash -c \"${limit}exec $EGGSEL\""
+e2e_run_in_shell "$GAME" "bash -c \"${limit}exec $EGGSEL\""
 add_castle
 e2e_quit y
 expect_fatal "Couldn't write EGGS.INI"
@@ -186,7 +169,7 @@ for keys in q qn; do
   echo "--- keyboard input ends during a question ('$keys' piped): fatal, list file untouched"
   new_game
   before="$(game_state)"
-  run_in_shell "$GAME" "(sleep 1; printf '$keys'; sleep 1) | $EGGSEL"
+  e2e_run_in_shell "$GAME" "(sleep 1; printf '$keys'; sleep 1) | $EGGSEL"
   if [ "$keys" = q ]; then e2e_wait_for "$E2E_QUESTION_SAVE"; else e2e_wait_for "$E2E_QUESTION_RUN"; fi
   e2e_wait_for "Keyboard input ended"
   [ -n "$(e2e_row_of "EGG SELECTOR FATAL ERROR:")" ] || e2e_fail "no fatal message from column 1 after the input ended"
@@ -236,7 +219,7 @@ if [ -n "$as_nobody" ]; then
   chmod 0744 "$GAME/EGGS/NOENTER"
   chmod 0000 "$GAME/EGGS/LOCKED.EGG"
   # Listing: .. ADDONS NOENTER NOREAD SAVES BROKEN.EGG CASTLE.EGG CAVE.EGG LOCKED.EGG MAIN.EGG OLD.EGG
-  run_in_shell "$GAME" "$as_nobody $EGGSEL"
+  e2e_run_in_shell "$GAME" "$as_nobody $EGGSEL"
   e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
   e2e_keys Down Down Enter
   e2e_wait_for "ERROR: Can't change to that directory! Hit a key..."
@@ -263,7 +246,7 @@ if [ -n "$as_nobody" ]; then
     chown root:root "$GAME/EGGS.INI"
     chmod 0000 "$GAME/EGGS.INI"
     before="$(game_state)"
-    run_in_shell "$GAME" "$as_nobody $EGGSEL"
+    e2e_run_in_shell "$GAME" "$as_nobody $EGGSEL"
     # Unreadable counts as missing: the default entry, not the file's CASTLE.EGG.
     e2e_wait_for "P: $GAME_DOS\\EGGS\\MAIN.EGG"
     e2e_keys q

@@ -9,6 +9,9 @@ E2E_SOCKET="$E2E_SOCKET_DIR/socket"
 E2E_SESSION="e2e"
 E2E_TIMEOUT="${E2E_TIMEOUT:-10}"
 E2E_SCRATCH=""
+# The demo game, and the tool that writes its data files (built beside the program under test).
+E2E_DEMO="$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../demo")"
+E2E_MAKE_EGGS="$(dirname "$(realpath "${1:-.}")")/make_demo_eggs"
 
 e2e_tmux() { tmux -S "$E2E_SOCKET" -f /dev/null "$@"; }
 
@@ -34,6 +37,20 @@ e2e_scratch_copy() {
   [ -n "$E2E_SCRATCH" ] || E2E_SCRATCH="$(mktemp -d)"
   cp -r "$1" "$E2E_SCRATCH/" || e2e_fail "cannot copy $1"
   E2E_COPY="$E2E_SCRATCH/$(basename "$1")"
+}
+
+# e2e_demo_game [DIR]: the demo game with its data files written, copied into
+# DIR, or into a new folder of the scratch folder (removed at exit); its path
+# goes in $E2E_GAME.
+e2e_demo_game() {
+  local dir="${1:-}"
+  if [ -z "$dir" ]; then
+    [ -n "$E2E_SCRATCH" ] || E2E_SCRATCH="$(mktemp -d)"
+    dir="$(mktemp -d "$E2E_SCRATCH/gXXX")"  # a short name: the info panel shows paths of at most 45 characters whole
+  fi
+  mkdir -p "$dir" && cp -r "$E2E_DEMO/." "$dir/" || e2e_fail "cannot copy the demo into $dir"
+  "$E2E_MAKE_EGGS" "$dir/EGGS" >/dev/null || e2e_fail "make_demo_eggs"
+  E2E_GAME="$dir"
 }
 
 # e2e_start COLUMNS ROWS DIR COMMAND: runs COMMAND (a shell command line) in DIR
@@ -62,6 +79,18 @@ e2e_start() {
 e2e_shell() {
   e2e_start "$1" "$2" "$3" "PS1='e2e\$ ' bash --norc --noprofile -i"
   e2e_wait_for 'e2e$'
+}
+
+# e2e_type_command COMMAND: types COMMAND at the shell and Enter; "[exit N]" shows when it ends.
+e2e_type_command() {
+  e2e_type "$1; echo \"[exit \$?]\""
+  e2e_keys Enter
+}
+
+# e2e_run_in_shell DIR COMMAND: an 80 x 25 interactive shell in DIR, COMMAND typed at it.
+e2e_run_in_shell() {
+  e2e_shell 80 25 "$1"
+  e2e_type_command "$2"
 }
 
 e2e_resize() { e2e_tmux resize-window -t "$E2E_SESSION" -x "$1" -y "$2" >/dev/null || e2e_fail "resize to $1x$2"; }
@@ -125,6 +154,19 @@ e2e_expect_screen() { e2e_screen | grep -qF -- "$1" || e2e_fail "expected on scr
 
 E2E_QUESTION_SAVE="Save this list of data files to EGGS.INI? Please press Y or N..."
 E2E_QUESTION_RUN="Run VORBY.EXE now? Please press Y or N..."
+
+# e2e_expect_fatal MESSAGE: the fatal path shows MESSAGE under its heading from
+# column 1; a key then ends the program with status 1.
+e2e_expect_fatal() {
+  e2e_wait_for "$1"
+  local row
+  row="$(e2e_row_of "EGG SELECTOR FATAL ERROR:")"
+  [ -n "$row" ] || e2e_fail "no fatal message from column 1"
+  e2e_expect_equal "$(e2e_row $((row + 1)))" "$1" "the fatal message"
+  e2e_expect_screen "Hit a key..."
+  e2e_keys x
+  e2e_wait_for "[exit 1]"
+}
 
 # e2e_quit SAVE [RUN]: ends the main loop with q and answers the closing
 # questions: SAVE (a key: y or n) to saving the list, then, when given, RUN to

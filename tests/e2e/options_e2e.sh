@@ -4,16 +4,14 @@
 # "--" lets a data file whose name begins with "-" through.
 set -u
 EGGSEL="$(realpath "$1")"
-MAKE_EGGS="$(dirname "$EGGSEL")/make_demo_eggs"
 source "$(dirname "$0")/lib.sh"
 
 # The version the build gives the program.
 VERSION="$(sed -nE 's/^project\(eggsel VERSION ([0-9.]+).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")"
 [ -n "$VERSION" ] || e2e_fail "no version in CMakeLists.txt"
 
-e2e_scratch_copy "$(dirname "$0")/../../demo"
-GAME="$E2E_COPY"
-"$MAKE_EGGS" "$GAME/EGGS" >/dev/null || e2e_fail "make_demo_eggs"
+e2e_demo_game
+GAME="$E2E_GAME"
 rm "$GAME/EGGS.INI"
 cp "$GAME/EGGS/CAVE.EGG" "$GAME/EGGS/-CAVE.EGG"
 # Nothing in the game directory may change: no list file written, no file added.

@@ -4,16 +4,14 @@
 # game started in the start directory with the new list.
 set -u
 EGGSEL="$(realpath "$1")"
-MAKE_EGGS="$(dirname "$EGGSEL")/make_demo_eggs"
 source "$(dirname "$0")/lib.sh"
 
 slot() { e2e_text_at 4 $((18 + $1)) 74 | sed 's/ *$//'; }
 # The text colour at the start of a selection row (97 white, 91 light red).
 slot_colour() { e2e_foreground_at 4 $((18 + $1)); }
 new_game_dir() {
-  e2e_scratch_copy "$(dirname "$0")/../../demo"
-  GAME="$E2E_COPY"
-  "$MAKE_EGGS" "$GAME/EGGS" || e2e_fail "make_demo_eggs"
+  e2e_demo_game
+  GAME="$E2E_GAME"
   GAME_DOS="$(e2e_dos_path "$(cd "$GAME" && pwd -P)")"
 }
 

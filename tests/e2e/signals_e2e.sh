@@ -5,18 +5,15 @@ set -u
 EGGSEL="$(realpath "$1")"
 source "$(dirname "$0")/lib.sh"
 
-e2e_scratch_copy "$(dirname "$0")/../../demo"
-DEMO="$E2E_COPY"
-"$(dirname "$EGGSEL")/make_demo_eggs" "$DEMO/EGGS" >/dev/null || e2e_fail "make_demo_eggs"
+e2e_demo_game
+DEMO="$E2E_GAME"
 PIDFILE="$E2E_SCRATCH/eggsel.pid"
 
 list_file() { cksum "$DEMO/EGGS.INI"; }
 
 # Started from an interactive shell in the pane, with its process id kept (exec keeps it).
 start_eggsel() {
-  e2e_shell 80 25 "$DEMO"
-  e2e_type "${1:-}sh -c 'echo \$\$ >$PIDFILE; exec $EGGSEL'; echo \"[exit \$?]\""
-  e2e_keys Enter
+  e2e_run_in_shell "$DEMO" "${1:-}sh -c 'echo \$\$ >$PIDFILE; exec $EGGSEL'"
   e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
 }
 
@@ -111,8 +108,7 @@ for stop in TSTP STOP STOP+CONT; do
       [ "$waited" -lt 50 ] || e2e_fail "continued while the shell holds the terminal, the program did not stop again"
     done
   fi
-  e2e_type "fg; echo \"[exit \$?]\""
-  e2e_keys Enter
+  e2e_type_command "fg"
   e2e_wait_for "VORBY EGG SELECTOR"
   e2e_wait_background 4 8 46
   sleep 0.3
@@ -133,8 +129,7 @@ for term in "unset" "TERM=" "TERM=dumb" "TERM=no-such-terminal-type"; do
   before="$(list_file)"
   e2e_shell 80 25 "$DEMO"
   if [ "$term" = unset ]; then prefix="env -u TERM "; shown="TERM=)"; else prefix="env $term "; shown="$term)"; fi
-  e2e_type "${prefix}$EGGSEL 2>$E2E_SCRATCH/stderr; echo \"[exit \$?]\""
-  e2e_keys Enter
+  e2e_type_command "${prefix}$EGGSEL 2>$E2E_SCRATCH/stderr"
   e2e_wait_for "[exit 1]"
   e2e_type "q y y"
   lines="$(wc -l <"$E2E_SCRATCH/stderr")"
@@ -145,9 +140,7 @@ for term in "unset" "TERM=" "TERM=dumb" "TERM=no-such-terminal-type"; do
 done
 
 echo "--- started under setsid: drawn on standard input's terminal"
-e2e_shell 80 25 "$DEMO"
-e2e_type "setsid -w $EGGSEL; echo \"[exit \$?]\""
-e2e_keys Enter
+e2e_run_in_shell "$DEMO" "setsid -w $EGGSEL"
 e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
 e2e_keys Down
 sleep 0.3
@@ -157,9 +150,7 @@ e2e_wait_for "[exit 0]"
 
 echo "--- standard input closed: no keys to read, the terminal left as it was"
 # The terminal opened for the screen must not take standard input's place.
-e2e_shell 80 25 "$DEMO"
-e2e_type "$EGGSEL <&-; echo \"[exit \$?]\""
-e2e_keys Enter
+e2e_run_in_shell "$DEMO" "$EGGSEL <&-"
 e2e_wait_for "[exit 1]"
 e2e_expect_screen "Keyboard input ended"
 expect_terminal_back
@@ -201,8 +192,7 @@ done
 echo "--- keys typed while the window is too small do not act"
 before="$(list_file)"
 e2e_shell 60 20 "$DEMO"
-e2e_type "LINES=25 COLUMNS=80 $EGGSEL; echo \"[exit \$?]\""
-e2e_keys Enter
+e2e_type_command "LINES=25 COLUMNS=80 $EGGSEL"
 e2e_wait_for "Please make the window at least 80 x 25 (now 60 x 20)"
 e2e_keys Down Down Down Down Enter y q y y
 sleep 0.5

@@ -10,7 +10,7 @@ DEMO="$E2E_COPY"
 RED=41
 CYAN=46
 
-run_eggsel() { e2e_type "$EGGSEL $*; echo \"[exit \$?]\""; e2e_keys Enter; }
+run_eggsel() { e2e_type_command "$EGGSEL $*"; }
 
 # Answers the closing questions with N until the shell is back.
 quit_eggsel() {
@@ -47,8 +47,7 @@ expect_clean_shell() {
 }
 
 echo "--- 80 x 25: layout, colours, keys"
-e2e_shell 80 25 "$DEMO"
-run_eggsel
+e2e_run_in_shell "$DEMO" "$EGGSEL"
 e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
 e2e_expect_equal "$(e2e_text_at 32 2 18)" "VORBY EGG SELECTOR" "title at column 32, row 2"
 e2e_expect_equal "$(e2e_text_at 2 3 1)" "╔" "status box top-left corner"
@@ -125,9 +124,7 @@ quit_eggsel
 expect_clean_shell resized
 
 echo "--- a locale without UTF-8: frames in the terminal's line drawing set"
-e2e_shell 80 25 "$DEMO"
-e2e_type "LC_ALL=C LANG=C $EGGSEL; echo \"[exit \$?]\""
-e2e_keys Enter
+e2e_run_in_shell "$DEMO" "LC_ALL=C LANG=C $EGGSEL"
 e2e_wait_for "VORBY EGG SELECTOR"
 # capture-pane gives line-drawing cells as the VT100 letters they are sent as.
 e2e_expect_equal "$(e2e_text_at 2 3 3)" "lqq" "status box top in line drawing"
@@ -139,9 +136,7 @@ expect_clean_shell
 echo "--- xterm's description inside tmux, a common setting: the frames whole"
 # The description offers a repeat, which tmux performs only after a one-byte
 # character: a frame's run of double lines must be written out in full.
-e2e_shell 80 25 "$DEMO"
-e2e_type "TERM=xterm-256color $EGGSEL; echo \"[exit \$?]\""
-e2e_keys Enter
+e2e_run_in_shell "$DEMO" "TERM=xterm-256color $EGGSEL"
 e2e_wait_for "VORBY EGG SELECTOR"
 top="╔$(printf '═%.0s' $(seq 76))╗"
 e2e_expect_equal "$(e2e_row 3)" " $top" "the status box's top frame"
@@ -150,18 +145,14 @@ quit_eggsel
 expect_clean_shell
 
 echo "--- SIGTERM: the terminal is restored and the status is 143"
-e2e_shell 80 25 "$DEMO"
-e2e_type "sh -c 'echo \$\$ >$E2E_SCRATCH/eggsel.pid; exec $EGGSEL'; echo \"[exit \$?]\""
-e2e_keys Enter
+e2e_run_in_shell "$DEMO" "sh -c 'echo \$\$ >$E2E_SCRATCH/eggsel.pid; exec $EGGSEL'"
 e2e_wait_for "VORBY EGG SELECTOR"
 kill -TERM "$(cat "$E2E_SCRATCH/eggsel.pid")" || e2e_fail "no eggsel process to end"
 e2e_wait_for "[exit 143]"
 expect_clean_shell
 
 echo "--- keys from a pipe: the screen still shows on the terminal"
-e2e_shell 80 25 "$DEMO"
-e2e_type "(sleep 1; printf 'q') | $EGGSEL; echo \"[exit \$?]\""
-e2e_keys Enter
+e2e_run_in_shell "$DEMO" "(sleep 1; printf 'q') | $EGGSEL"
 e2e_wait_for "VORBY EGG SELECTOR"
 e2e_wait_for "Keyboard input ended"
 e2e_wait_for "[exit 1]"

@@ -184,12 +184,12 @@ TEST(ReadDataFileDetails, FollowsTheFileFormat) {
       EXPECT_TRUE(seen.empty());
     } else {
       ASSERT_EQ(seen.size(), 1u);
-      EXPECT_EQ(text_in(seen[0], 4, 4, STATUS_WIDTH), "ERROR: " + c.error + "! Hit a key...");
-      EXPECT_EQ(seen[0].cells[3][3].attr & BLINK, BLINK);
-      EXPECT_EQ(text_in(seen[0], 24, 7, INFO_WIDTH), HELP_TEXT[0]);
+      EXPECT_EQ(text_in(seen[0], STATUS_COLUMN, STATUS_ROW, STATUS_WIDTH), "ERROR: " + c.error + "! Hit a key...");
+      EXPECT_EQ(seen[0].cells[STATUS_ROW - 1][STATUS_COLUMN - 1].attr & BLINK, BLINK);
+      EXPECT_EQ(text_in(seen[0], INFO_COLUMN, INFO_TOP_ROW, INFO_WIDTH), HELP_TEXT[0]);
     }
     EXPECT_EQ(status_line(), browser.currentDir);
-    EXPECT_EQ(console_text_colour_at(4, 4), WHITE);
+    EXPECT_EQ(console_text_colour_at(STATUS_COLUMN, STATUS_ROW), WHITE);
     const std::vector<std::string> help(HELP_TEXT, HELP_TEXT + HELP_LINES);
     const std::vector<std::string>& expected = c.panel ? *c.panel : help;
     for (int row = 0; row < INFO_ROWS; ++row) {
@@ -198,8 +198,8 @@ TEST(ReadDataFileDetails, FollowsTheFileFormat) {
       EXPECT_EQ(info_line(row), line) << "info panel row " << row;
     }
     if (c.panel) {
-      EXPECT_EQ(console_text_colour_at(24, 7), WHITE);
-      EXPECT_EQ(console_background_at(24, 7), RED);
+      EXPECT_EQ(console_text_colour_at(INFO_COLUMN, INFO_TOP_ROW), WHITE);
+      EXPECT_EQ(console_background_at(INFO_COLUMN, INFO_TOP_ROW), RED);
     }
   }
 }

@@ -129,6 +129,8 @@ void terminal_close() {
 
 bool terminal_is_open() { return is_open != 0; }
 
+// What signal handlers call: the sequences prepared at open, the flags and
+// write_all, nothing that allocates or locks.
 void terminal_release_for_signal() {
   if (in_full_screen == 0) return;
   in_full_screen = 0;

@@ -7,8 +7,13 @@ EGGSEL="$(realpath "$1")"
 source "$(dirname "$0")/lib.sh"
 
 slot() { e2e_text_at 4 $((18 + $1)) 74 | sed 's/ *$//'; }
-# The text colour at the start of a selection row (97 white, 91 light red).
-slot_colour() { e2e_foreground_at 4 $((18 + $1)); }
+# The text colour of a selection row's whole text, label and path (a blank shows
+# no text colour), when every cell has the same; else the colours found, each once.
+slot_colour() {
+  local text
+  text="$(slot "$1")"
+  e2e_row_colours $((18 + $1)) | sed -n "4,$((3 + ${#text}))p" | cut -d' ' -f1 | sort -u | tr '\n' ' ' | sed 's/ $//'
+}
 new_game_dir() {
   e2e_demo_game
   GAME="$E2E_GAME"

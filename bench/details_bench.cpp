@@ -11,7 +11,7 @@
 #include "datafile/data_file.h"
 #include "platform/console/keyboard.h"
 #include "platform/dosfs/dos_dir.h"
-#include "support/egg_writer.h"
+#include "tools/egg_writer.h"
 
 namespace {
 constexpr int MAX_EPISODES = 255;

@@ -2,12 +2,6 @@
 #include "platform/console/console.h"
 #include "screen/screen.h"
 
-namespace {
-constexpr int PANEL_COLUMN = 4;
-constexpr int PANEL_TOP_ROW = 7;
-constexpr int PANEL_WIDTH = 15;
-}  // namespace
-
 // Scrolls by the least amount that keeps the cursor row visible, then rewrites
 // all ten rows; the highlight changes only the background.
 void draw_file_panel(Browser& browser) {
@@ -15,15 +9,15 @@ void draw_file_panel(Browser& browser) {
   if (browser.cursor > browser.top + FILE_PANEL_ROWS - 1) browser.top = browser.cursor - (FILE_PANEL_ROWS - 1);
   for (int i = 0; i < FILE_PANEL_ROWS; ++i) {
     const int index = browser.top + i;
-    console_move_cursor(PANEL_COLUMN, PANEL_TOP_ROW + i);
+    console_move_cursor(FILE_PANEL_COLUMN, FILE_PANEL_TOP_ROW + i);
     console_set_background(index == browser.cursor ? CYAN : RED);
     if (index < browser.count) {
       const DirEntry& entry = browser.entries[static_cast<std::size_t>(index)];
       console_set_text_colour(WHITE - entry.isDirectory);
-      put_padded(entry.name, PANEL_WIDTH, ' ');
+      put_padded(entry.name, FILE_PANEL_WIDTH, ' ');
     } else {
       console_set_text_colour(WHITE);
-      put_padded("", PANEL_WIDTH, ' ');
+      put_padded("", FILE_PANEL_WIDTH, ' ');
     }
   }
 }

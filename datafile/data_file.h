@@ -1,5 +1,6 @@
 // Data files (*.EGG): reading the block directory and the information block,
-// and showing a file's details in the info panel.
+// and showing a file's details in the info panel. Each operation is
+// implemented by the file of its name.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +42,7 @@ std::int16_t read_be16(DosFile& file);
 // Reads an open data file from its start: walks the block directory to the
 // information block, checks the version and formats the details. A byte past
 // the end counts as the format says; nothing is ever read out of bounds.
-DataFileDetails read_details(DosFile& file, const std::string& path);
+DataFileDetails parse_data_file(DosFile& file, const std::string& path);
 
 // Opens the data file at the DOS path, shows its details in the info panel
 // (or a recoverable error on the status line) and returns its kind. Leaves

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "browser/browser.h"
+#include "browser/browser_record.h"
 #include "datafile/data_file.h"
 #include "platform/dosfs/dos_file.h"
 #include "screen/screen.h"
@@ -14,7 +14,7 @@ int read_data_file_details(const Browser& browser, const std::string& path) {
     show_status(browser.currentDir, 0);
     return KIND_UNUSABLE;
   }
-  const DataFileDetails details = read_details(file, path);
+  const DataFileDetails details = parse_data_file(file, path);
   // The details are drawn only for a file that passed every check; on an error
   // the info panel keeps what it showed and the file stays open until the key.
   if (!details.error.empty()) {

@@ -15,8 +15,6 @@
 namespace {
 const char* const DATA_FILE = "FUZZ.EGG";
 const std::string CURRENT_DIR = "C:\\FUZZ";
-constexpr int STATUS_COLUMN = 4;
-constexpr int STATUS_ROW = 4;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -17,8 +17,6 @@
 
 namespace {
 const std::string CURRENT_DIR = "C:\\FUZZ";
-constexpr int STATUS_COLUMN = 4;
-constexpr int STATUS_ROW = 4;
 // A line of 255 characters ends the process through fatal_error (exit status 1),
 // which libFuzzer would report as a finding. That path has its own unit test, so
 // inputs that could reach it are passed over: no run of this many bytes without a

@@ -1,18 +1,8 @@
 #include <string>
 
-#include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/process/process.h"
-#include "platform/console/terminal.h"
 #include "screen/screen.h"
-
-void reset_screen() {
-  console_set_text_colour(LIGHT_GREY);
-  console_set_background(BLACK);
-  console_clear();
-  console_show_cursor(true);
-  terminal_close();
-}
 
 // The single fatal path: the message stands alone on a cleared screen, one key
 // is awaited (unless the keys have run out), and the process ends with status 1.

@@ -14,8 +14,7 @@ const char* const HELP_TEXT[HELP_LINES] = {
 };
 
 namespace {
-constexpr int INFO_COLUMN = 24;
-constexpr int INFO_TOP_ROW = 7;
+void draw_frame(const Box& box) { draw_box(box.left, box.top, box.right, box.bottom); }
 }  // namespace
 
 // Rows past `n` are blanked, so the panel never keeps anything of what it showed before.
@@ -33,10 +32,10 @@ void draw_main_screen() {
   console_set_background(RED);
   console_clear();
   console_show_cursor(false);
-  draw_box(2, 3, 79, 5);
-  draw_box(2, 6, 20, 17);
-  draw_box(2, 18, 79, 24);
-  console_move_cursor(32, 2);
+  draw_frame(STATUS_BOX);
+  draw_frame(FILE_BOX);
+  draw_frame(SELECTION_BOX);
+  console_move_cursor(TITLE_COLUMN, TITLE_ROW);
   console_write("VORBY EGG SELECTOR");
   show_info_panel(HELP_TEXT, HELP_LINES);
 }

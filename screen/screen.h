@@ -1,7 +1,13 @@
-// The text screen: layout, status line, messages, questions, keys and the fatal path.
+// The text screen: layout, status line, messages, questions, keys and the fatal
+// path. Each operation is implemented by the file of its name, the layout
+// (draw_main_screen, show_info_panel, HELP_TEXT) by layout.cpp and the status
+// line's messages and questions by status_line.cpp.
 #pragma once
 
 #include <string>
+
+#include "platform/console/cp437.h"
+#include "screen/geometry.h"
 
 struct Browser;
 
@@ -21,21 +27,10 @@ constexpr int KEY_EXTENDED = 256;
 constexpr int KEY_UP = KEY_EXTENDED + 72;
 constexpr int KEY_DOWN = KEY_EXTENDED + 80;
 
-// Frame characters (code page 437 double lines).
-constexpr char FRAME_TOP_LEFT = static_cast<char>(201);
-constexpr char FRAME_TOP_RIGHT = static_cast<char>(187);
-constexpr char FRAME_BOTTOM_LEFT = static_cast<char>(200);
-constexpr char FRAME_BOTTOM_RIGHT = static_cast<char>(188);
-constexpr char FRAME_HORIZONTAL = static_cast<char>(205);
-constexpr char FRAME_VERTICAL = static_cast<char>(186);
-
 constexpr int HELP_LINES = 9;
 extern const char* const HELP_TEXT[HELP_LINES];
 
-constexpr int STATUS_WIDTH = 74;
 constexpr int STATUS_BUFFER = 80;  // formatted messages and questions hold at most 79 characters
-constexpr int INFO_ROWS = 10;
-constexpr int INFO_WIDTH = 55;
 
 void put_padded(const std::string& text, int width, char fill);
 void draw_box(int x1, int y1, int x2, int y2);

@@ -1,14 +1,11 @@
 #include <cstdio>
 
-#include "browser/browser.h"
+#include "browser/browser_record.h"
 #include "platform/console/console.h"
 #include "platform/console/terminal.h"
 #include "screen/screen.h"
 
 namespace {
-constexpr int STATUS_COLUMN = 4;
-constexpr int STATUS_ROW = 4;
-
 // Messages and questions are formatted into a fixed buffer, as the status
 // line was designed for: whatever does not fit is cut.
 std::string format_status(const char* format, const std::string& text) {

@@ -11,7 +11,7 @@
 #include "platform/dosfs/dos_file.h"
 #include "platform/console/keyboard.h"
 #include "screen/screen.h"
-#include "support/egg_writer.h"
+#include "tools/egg_writer.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
 
@@ -184,12 +184,12 @@ TEST(ReadDataFileDetails, FollowsTheFileFormat) {
       EXPECT_TRUE(seen.empty());
     } else {
       ASSERT_EQ(seen.size(), 1u);
-      EXPECT_EQ(text_in(seen[0], 4, 4, STATUS_WIDTH), "ERROR: " + c.error + "! Hit a key...");
-      EXPECT_EQ(seen[0].cells[3][3].attr & BLINK, BLINK);
-      EXPECT_EQ(text_in(seen[0], 24, 7, INFO_WIDTH), HELP_TEXT[0]);
+      EXPECT_EQ(text_in(seen[0], STATUS_COLUMN, STATUS_ROW, STATUS_WIDTH), "ERROR: " + c.error + "! Hit a key...");
+      EXPECT_EQ(seen[0].cells[STATUS_ROW - 1][STATUS_COLUMN - 1].attr & BLINK, BLINK);
+      EXPECT_EQ(text_in(seen[0], INFO_COLUMN, INFO_TOP_ROW, INFO_WIDTH), HELP_TEXT[0]);
     }
     EXPECT_EQ(status_line(), browser.currentDir);
-    EXPECT_EQ(console_text_colour_at(4, 4), WHITE);
+    EXPECT_EQ(console_text_colour_at(STATUS_COLUMN, STATUS_ROW), WHITE);
     const std::vector<std::string> help(HELP_TEXT, HELP_TEXT + HELP_LINES);
     const std::vector<std::string>& expected = c.panel ? *c.panel : help;
     for (int row = 0; row < INFO_ROWS; ++row) {
@@ -198,19 +198,19 @@ TEST(ReadDataFileDetails, FollowsTheFileFormat) {
       EXPECT_EQ(info_line(row), line) << "info panel row " << row;
     }
     if (c.panel) {
-      EXPECT_EQ(console_text_colour_at(24, 7), WHITE);
-      EXPECT_EQ(console_background_at(24, 7), RED);
+      EXPECT_EQ(console_text_colour_at(INFO_COLUMN, INFO_TOP_ROW), WHITE);
+      EXPECT_EQ(console_background_at(INFO_COLUMN, INFO_TOP_ROW), RED);
     }
   }
 }
 
-TEST(ReadDetails, TheFileLineHoldsAtMost159Characters) {
+TEST(ParseDataFile, TheFileLineHoldsAtMost159Characters) {
   ScratchDir scratch;
   make_file(NAME, egg_bytes(described("T", AUTHOR, 1)));
   DosFile file;
   ASSERT_TRUE(dos_open_binary(file, NAME));
   const std::string path = "C:\\" + std::string(200, 'P');
-  const DataFileDetails details = read_details(file, path);
+  const DataFileDetails details = parse_data_file(file, path);
   dos_close(file);
   EXPECT_EQ(std::string(details.file_line), ("File:     " + path).substr(0, 159));
   EXPECT_EQ(details.kind, KIND_PRIMARY);

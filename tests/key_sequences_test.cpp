@@ -39,13 +39,36 @@ TEST(KeySequences, UnknownSequencesAreSwallowedWhole) {
   for (const char* bytes : unknown) EXPECT_EQ(keys_of(std::string(bytes) + "q"), "q") << "sequence ESC" << (bytes + 1);
 }
 
-TEST(KeySequences, OrdinaryBytesPassThrough) {
-  EXPECT_EQ(keys_of("qQ25\r"), "qQ25\r");
-  EXPECT_EQ(keys_of("\x03\x1a"), "\x03\x1a");  // Ctrl-C and Ctrl-Z are plain keys
-  EXPECT_EQ(keys_of("\xc9\xff"), "\xc9\xff");
+TEST(KeySequences, BytesBecomeKeys) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool wait_runs_out;
+    std::string keys;
+  } cases[] = {
+      {"ordinary keys", "qQ25\r", false, "qQ25\r"},
+      {"Ctrl-C and Ctrl-Z are plain keys", "\x03\x1a", false, "\x03\x1a"},
+      {"bytes above 127", "\xc9\xff", false, "\xc9\xff"},
+      {"Backspace (DEL) is 8", "a\x7f", false, "a\x08"},
+      {"Escape then a letter", "\x1bq", false, "\x1bq"},
+      {"two Escapes and the pause", "\x1b\x1b", true, "\x1b\x1b"},
+      {"Escape then a sequence", "\x1b\x1b[B", false, "\x1b" + ext(SCAN_DOWN)},
+      {"Escape then Backspace", "\x1b\x7f", false, "\x1b\x08"},
+      {"Alt+[ (the pause splits the sequence)", "\x1b[", true, "\x1b["},
+      {"Alt+O", "\x1bO", true, "\x1bO"},
+      {"a sequence broken off by the pause gives nothing", "\x1b[1;", true, ""},
+      {"a function-key sequence broken off by the pause", "\x1b[[", true, ""},
+      {"a control byte breaks off a sequence", "\x1b[1\r", false, "\r"},
+      {"Escape breaks off a sequence and starts the next", "\x1b[1\x1b[A", false, ext(SCAN_UP)},
+      {"keys in a row stay in order", "\x1b[A\x1b[Bx\x1bOP", false, ext(SCAN_UP) + ext(SCAN_DOWN) + "x" + ext(59)},
+      // The terminal sends a 0 byte for Ctrl-Space; the PC gives 0 and 3, and the next key stays whole.
+      {"Ctrl-Space", std::string("\0y", 2), false, ext(CTRL_SPACE_SCAN) + "y"},
+      {"Ctrl-Space twice, then a sequence", std::string("\0\0\x1b[B", 5), false,
+       ext(CTRL_SPACE_SCAN) + ext(CTRL_SPACE_SCAN) + ext(SCAN_DOWN)},
+      {"Ctrl-Space breaks off a sequence", std::string("\x1b[1\0n", 5), false, ext(CTRL_SPACE_SCAN) + "n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(keys_of(c.bytes, c.wait_runs_out), c.keys) << c.what;
 }
-
-TEST(KeySequences, BackspaceDelBecomesEight) { EXPECT_EQ(keys_of("a\x7f"), "a\x08"); }
 
 TEST(KeySequences, LoneEscapeWaitsThenIsTwentySeven) {
   KeyParser parser;
@@ -58,33 +81,3 @@ TEST(KeySequences, LoneEscapeWaitsThenIsTwentySeven) {
   EXPECT_FALSE(key_parser_waiting(parser));
 }
 
-TEST(KeySequences, EscapeFollowedByAnotherKey) {
-  EXPECT_EQ(keys_of("\x1bq"), "\x1bq");
-  EXPECT_EQ(keys_of("\x1b\x1b", true), "\x1b\x1b");
-  EXPECT_EQ(keys_of("\x1b\x1b[B"), std::string("\x1b").append(ext(SCAN_DOWN)));
-  EXPECT_EQ(keys_of("\x1b\x7f"), "\x1b\x08");
-}
-
-TEST(KeySequences, ASequenceSplitByThePauseIsHandledAsTyped) {
-  EXPECT_EQ(keys_of("\x1b[", true), "\x1b[");  // Alt+[
-  EXPECT_EQ(keys_of("\x1bO", true), "\x1bO");
-  EXPECT_EQ(keys_of("\x1b[1;", true), "");     // a broken-off sequence produces nothing
-  EXPECT_EQ(keys_of("\x1b[[", true), "");
-}
-
-TEST(KeySequences, AControlByteBreaksOffASequence) {
-  EXPECT_EQ(keys_of("\x1b[1\r"), "\r");
-  EXPECT_EQ(keys_of("\x1b[1\x1b[A"), ext(SCAN_UP));
-}
-
-TEST(KeySequences, KeysInARowStayInOrder) {
-  EXPECT_EQ(keys_of("\x1b[A\x1b[Bx\x1bOP"), ext(SCAN_UP) + ext(SCAN_DOWN) + "x" + ext(59));
-}
-
-TEST(KeySequences, CtrlSpaceIsOneKeyAndLeavesTheNextAlone) {
-  // The terminal sends a 0 byte; the PC gives 0 and 3, and the next key stays whole.
-  EXPECT_EQ(keys_of(std::string("\0y", 2)), ext(CTRL_SPACE_SCAN) + "y");
-  EXPECT_EQ(keys_of(std::string("\0\0\x1b[B", 5)), ext(CTRL_SPACE_SCAN) + ext(CTRL_SPACE_SCAN) + ext(SCAN_DOWN));
-  // Inside a sequence it breaks the sequence off like any control byte.
-  EXPECT_EQ(keys_of(std::string("\x1b[1\0n", 5)), ext(CTRL_SPACE_SCAN) + "n");
-}

@@ -237,10 +237,10 @@ TEST(SaveListFileAsAUser, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
     own("shared", 0, 0, 01777);
     std::filesystem::create_symlink(std::filesystem::absolute("own/file"), "shared/EGGS.INI");
     own("shared/EGGS.INI", THIRD_USER, THIRD_USER, 0);
-    ASSERT_EQ(chdir("shared"), 0);
+    ASSERT_TRUE(enter_directory("shared"));
 
     const ChildResult result = save_in_child(true, NO_LIMIT);
-    ASSERT_EQ(chdir(".."), 0);
+    ASSERT_TRUE(enter_directory(".."));
 
     ASSERT_TRUE(result.finished) << c.what;
     EXPECT_EQ(result.status, 1) << c.what;

@@ -10,7 +10,7 @@
 #include "platform/console/keyboard.h"
 #include "screen/screen.h"
 #include "selection/selection.h"
-#include "support/egg_writer.h"
+#include "tools/egg_writer.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
 
@@ -90,7 +90,7 @@ TEST(AddToSelection, AdmitsByTheRules) {
       ASSERT_GE(seen.size(), 1u) << c.what;
       console() = seen[0];
       EXPECT_EQ(status_line(), c.status_at_first_key) << c.what;
-      EXPECT_EQ(console_text_colour_at(4, 4), WHITE + BLINK) << c.what;
+      EXPECT_EQ(console_text_colour_at(STATUS_COLUMN, STATUS_ROW), WHITE + BLINK) << c.what;
       if (c.status_at_first_key.find("Please press") != std::string::npos)
         EXPECT_EQ(info_line(0), "File:     " + dir.path(c.chosen).substr(0, 45)) << c.what;
       else
@@ -101,11 +101,11 @@ TEST(AddToSelection, AdmitsByTheRules) {
     EXPECT_EQ(info_line(0), HELP_TEXT[0]) << c.what;
     EXPECT_EQ(status_line(), dir.browser.currentDir) << c.what;
     for (int i = 0; i < MAX_SLOTS; ++i) {
-      const std::string shown = screen_text(4, 19 + i, 74);
+      const std::string shown = screen_text(SELECTION_COLUMN, SELECTION_TOP_ROW + i, 3 + SELECTION_PATH_WIDTH);
       EXPECT_EQ(shown.substr(0, 3), std::string(1, SLOT_LABELS[i]) + ": ") << c.what;
-      EXPECT_EQ(shown.substr(3, 71), (i < s.count ? s.paths[i] : "") + std::string(71 - (i < s.count ? s.paths[i].size() : 0), ' '))
+      EXPECT_EQ(shown.substr(3), (i < s.count ? s.paths[i] : "") + std::string(SELECTION_PATH_WIDTH - (i < s.count ? s.paths[i].size() : 0), ' '))
           << c.what;
-      EXPECT_EQ(console_text_colour_at(4, 19 + i), WHITE) << c.what;
+      EXPECT_EQ(console_text_colour_at(SELECTION_COLUMN, SELECTION_TOP_ROW + i), WHITE) << c.what;
     }
   }
 }
@@ -168,12 +168,12 @@ TEST(RemoveCommand, ShowsTheDetailsAsksAndShiftsLaterSlots) {
   console() = keyboard_screens_at_keys()[0];
   EXPECT_EQ(status_line(), "Sure you want to remove this file from the list? Please press Y or N...");
   EXPECT_EQ(info_line(0), "File:     " + dir.path("S1.EGG").substr(0, 45));
-  EXPECT_EQ(console_text_colour_at(4, 20), WHITE);
-  EXPECT_EQ(console_text_colour_at(4, 19), LIGHT_RED);
-  EXPECT_EQ(console_text_colour_at(4, 21), LIGHT_RED);
+  EXPECT_EQ(console_text_colour_at(SELECTION_COLUMN, SELECTION_TOP_ROW + 1), WHITE);
+  EXPECT_EQ(console_text_colour_at(SELECTION_COLUMN, SELECTION_TOP_ROW), LIGHT_RED);
+  EXPECT_EQ(console_text_colour_at(SELECTION_COLUMN, SELECTION_TOP_ROW + 2), LIGHT_RED);
   console() = keyboard_screens_at_keys().back();
-  EXPECT_EQ(screen_text(4, 20, 74).substr(0, 3 + dir.path("S2.EGG").size()), "2: " + dir.path("S2.EGG"));
-  EXPECT_EQ(screen_text(4, 22, 74), "4: " + std::string(71, ' '));
+  EXPECT_EQ(screen_text(SELECTION_COLUMN, SELECTION_TOP_ROW + 1, 3 + SELECTION_PATH_WIDTH).substr(0, 3 + dir.path("S2.EGG").size()), "2: " + dir.path("S2.EGG"));
+  EXPECT_EQ(screen_text(SELECTION_COLUMN, SELECTION_TOP_ROW + 3, 3 + SELECTION_PATH_WIDTH), "4: " + std::string(SELECTION_PATH_WIDTH, ' '));
   EXPECT_EQ(info_line(0), HELP_TEXT[0]);
 }
 

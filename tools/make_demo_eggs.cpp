@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "support/egg_writer.h"
+#include "tools/egg_writer.h"
 
 namespace {
 struct DemoFile {

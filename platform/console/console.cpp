@@ -17,6 +17,17 @@ void scroll_up() {
 }
 }  // namespace
 
+bool cell_is_blank(Cell cell) { return cell.ch == ' ' || cell.ch == 0; }
+
+bool cell_shows_in(Cell cell, unsigned char attr) {
+  return cell.attr == attr || (cell_is_blank(cell) && (cell.attr & 0x70) == (attr & 0x70));
+}
+
+bool cells_look_same(Cell a, Cell b) {
+  if (cell_is_blank(a) && cell_is_blank(b)) return cell_shows_in(a, b.attr);
+  return a.ch == b.ch && a.attr == b.attr;
+}
+
 Console& console() {
   if (!initialised) console_reset_model();
   return the_console;

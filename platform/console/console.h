@@ -17,6 +17,18 @@ struct Cell {
   unsigned char attr;
 };
 
+// A space or a zero byte: it shows no glyph, so neither its text colour nor
+// its blink can be seen, only its background.
+bool cell_is_blank(Cell cell);
+
+// The cell looks right when written in the colours of `attr`: they are its
+// own, or it is blank and only their background counts.
+bool cell_shows_in(Cell cell, unsigned char attr);
+
+// Two cells look the same on the screen: the same glyph in the same colours,
+// or both blank on the same background. What looks the same is not drawn again.
+bool cells_look_same(Cell a, Cell b);
+
 struct Console {
   Cell cells[SCREEN_ROWS][SCREEN_COLUMNS];
   int text_colour;      // 0..15, plus BLINK

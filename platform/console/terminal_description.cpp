@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/console/terminal_description.h"
 
@@ -80,24 +81,30 @@ std::string refusal_line(const std::string& why, const char* term) {
   return "eggsel: cannot show the screen: " + why + " (TERM=" + (term != nullptr ? term : "") + ")";
 }
 
+// The texts the writer uses, each read from the capability of its name, or
+// from a second one that does the same where the terminal lacks the first.
+struct StringCapability {
+  const char* name;
+  const char* instead;
+  std::string TerminalDescription::*text;
+};
+
+constexpr StringCapability STRING_CAPABILITIES[] = {
+    {"cup", nullptr, &TerminalDescription::cup},     {"cuf", nullptr, &TerminalDescription::cuf},
+    {"clear", nullptr, &TerminalDescription::clear}, {"sgr0", nullptr, &TerminalDescription::sgr0},
+    {"setaf", nullptr, &TerminalDescription::setaf}, {"setab", nullptr, &TerminalDescription::setab},
+    {"bold", nullptr, &TerminalDescription::bold},   {"blink", nullptr, &TerminalDescription::blink},
+    {"rev", "smso", &TerminalDescription::rev},      {"smul", nullptr, &TerminalDescription::smul},
+    {"civis", nullptr, &TerminalDescription::civis}, {"cnorm", nullptr, &TerminalDescription::cnorm},
+    {"smacs", nullptr, &TerminalDescription::smacs}, {"rmacs", nullptr, &TerminalDescription::rmacs},
+    {"acsc", nullptr, &TerminalDescription::acsc},   {"rep", nullptr, &TerminalDescription::rep},
+};
+
 void read_capabilities(TerminalDescription& d) {
-  d.cup = capability("cup");
-  d.cuf = capability("cuf");
-  d.clear = capability("clear");
-  d.sgr0 = capability("sgr0");
-  d.setaf = capability("setaf");
-  d.setab = capability("setab");
-  d.bold = capability("bold");
-  d.blink = capability("blink");
-  d.rev = capability("rev");
-  if (d.rev.empty()) d.rev = capability("smso");
-  d.smul = capability("smul");
-  d.civis = capability("civis");
-  d.cnorm = capability("cnorm");
-  d.smacs = capability("smacs");
-  d.rmacs = capability("rmacs");
-  d.acsc = capability("acsc");
-  d.rep = capability("rep");
+  for (const StringCapability& c : STRING_CAPABILITIES) {
+    d.*c.text = capability(c.name);
+    if ((d.*c.text).empty() && c.instead != nullptr) d.*c.text = capability(c.instead);
+  }
   // tmux and screen repeat only a one-byte character, yet their windows are
   // often given xterm's description, which has the repeat without that limit.
   d.rep_single_bytes_only = set_in_environment("TMUX") || set_in_environment("STY");
@@ -145,13 +152,15 @@ int terminal_describe(TerminalDescription& description, std::string& refusal) {
         status < 0 ? "no terminal descriptions are installed" : "the terminal type is not known", term);
     return -1;
   }
-  if (capability("cup").empty() || capability("clear").empty() || tigetflag("hc") > 0 || tigetflag("gn") > 0) {
+  TerminalDescription read;
+  read_capabilities(read);
+  if (read.cup.empty() || read.clear.empty() || tigetflag("hc") > 0 || tigetflag("gn") > 0) {
     close(fd);
     refusal = refusal_line("the terminal cannot place the cursor", term);
     return -1;
   }
-  read_capabilities(description);
-  prepare_sequences(description);
+  prepare_sequences(read);
+  description = std::move(read);
   return fd;
 }
 

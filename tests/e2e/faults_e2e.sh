@@ -6,8 +6,6 @@
 # program goes on or ends through the fatal path, and the terminal comes back.
 set -u
 EGGSEL_BUILT="$(realpath "$1")"
-MAKE_EGGS="$(dirname "$EGGSEL_BUILT")/make_demo_eggs"
-DEMO="$(realpath "$(dirname "$0")/../../demo")"
 source "$(dirname "$0")/lib.sh"
 
 # A world-readable scratch folder, so that user nobody can run the program from it.
@@ -26,20 +24,15 @@ cleanup() {
 trap cleanup EXIT
 
 PYTHON="$(command -v python3)" || e2e_fail "python3 is needed to write data files and read terminal output"
-QUESTION_SAVE="Save this list of data files to EGGS.INI? Please press Y or N..."
-QUESTION_RUN="Run VORBY.EXE now? Please press Y or N..."
 # The demo's EGGS listing: .. ADDONS SAVES BROKEN.EGG CASTLE.EGG CAVE.EGG MAIN.EGG OLD.EGG
 
-expect_equal() { [ "$1" = "$2" ] || e2e_fail "$3: expected '$2', got '$(printf '%q' "$1")'"; }
-dos_path() { printf 'C:%s' "$1" | tr 'a-z/' 'A-Z\\'; }
 
 # new_game [PARENT]: a fresh copy of the demo game with its data files, in $GAME.
 new_game() {
   GAME="$(mktemp -d "${1:-$E2E_SCRATCH}/gmXXXXXX")"
   chmod 755 "$GAME"
-  cp -r "$DEMO/." "$GAME/" || e2e_fail "cannot copy the demo"
-  "$MAKE_EGGS" "$GAME/EGGS" >/dev/null || e2e_fail "make_demo_eggs"
-  GAME_DOS="$(dos_path "$(cd "$GAME" && pwd -P)")"
+  e2e_demo_game "$GAME"
+  GAME_DOS="$(e2e_dos_path "$(cd "$GAME" && pwd -P)")"
 }
 
 # Everything in the game directory: names, sizes, modes and the list file's bytes.
@@ -50,32 +43,18 @@ $1
 --- after
 $(game_state)"; }
 
-# run_in_shell DIR COMMAND: types COMMAND at an interactive shell in DIR; "[exit N]" shows when it ends.
-run_in_shell() {
-  e2e_shell 80 25 "$1"
-  e2e_type "$2; echo \"[exit \$?]\""
-  e2e_keys Enter
-}
-
 # The terminal is in its normal mode again: default colours, cursor shown, echo on.
 expect_terminal_back() {
   e2e_wait_gone "VORBY EGG SELECTOR"
-  expect_equal "$(e2e_background_at 40 20)" "49" "background after the program ends"
-  expect_equal "$(e2e_cursor_visible)" "1" "cursor after the program ends"
+  e2e_expect_equal "$(e2e_background_at 40 20)" "49" "background after the program ends"
+  e2e_expect_equal "$(e2e_cursor_visible)" "1" "cursor after the program ends"
   e2e_type "echo typed-back"
   e2e_keys Enter
   e2e_wait_for "e2e$ echo typed-back"
 }
 
 expect_fatal() {
-  e2e_wait_for "$1"
-  local row
-  row="$(e2e_row_of "EGG SELECTOR FATAL ERROR:")"
-  [ -n "$row" ] || e2e_fail "no fatal message from column 1"
-  expect_equal "$(e2e_row $((row + 1)))" "$1" "the fatal message"
-  e2e_expect_screen "Hit a key..."
-  e2e_keys x
-  e2e_wait_for "[exit 1]"
+  e2e_expect_fatal "$1"
   expect_terminal_back
 }
 
@@ -93,29 +72,29 @@ for case in "TERM 143 save" "HUP 129 run"; do
   echo "--- SIG$signal during the $question question: status $status, list file untouched"
   new_game
   before="$(game_state)"
-  run_in_shell "$GAME" "sh -c 'echo \$\$ >$E2E_SCRATCH/pid; exec $EGGSEL'"
+  e2e_run_in_shell "$GAME" "sh -c 'echo \$\$ >$E2E_SCRATCH/pid; exec $EGGSEL'"
   add_castle
   e2e_keys q
-  e2e_wait_for "$QUESTION_SAVE"
+  e2e_wait_for "$E2E_QUESTION_SAVE"
   if [ "$question" = run ]; then
     e2e_keys n
-    e2e_wait_for "$QUESTION_RUN"
+    e2e_wait_for "$E2E_QUESTION_RUN"
   fi
   kill -"$signal" "$(cat "$E2E_SCRATCH/pid")" || e2e_fail "no program to send SIG$signal to"
   e2e_wait_for "[exit $status]"
-  expect_equal "$(e2e_text_at 1 1 5)" "e2e\$ " "the shell's own first row after SIG$signal"
+  e2e_expect_equal "$(e2e_text_at 1 1 5)" "e2e\$ " "the shell's own first row after SIG$signal"
   expect_terminal_back
   expect_game_unchanged "$before" "SIG$signal during a question"
 done
 
 echo "--- the start directory removed before the start: fatal, clear message"
 mkdir "$E2E_SCRATCH/gone"
-run_in_shell "$E2E_SCRATCH/gone" "rmdir $E2E_SCRATCH/gone && $EGGSEL"
+e2e_run_in_shell "$E2E_SCRATCH/gone" "rmdir $E2E_SCRATCH/gone && $EGGSEL"
 expect_fatal "Can't get current directory"
 
 echo "--- the current directory removed while it is shown: the program goes on"
 new_game
-run_in_shell "$GAME" "$EGGSEL"
+e2e_run_in_shell "$GAME" "$EGGSEL"
 e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
 e2e_keys Down Enter
 e2e_wait_for "$GAME_DOS\\EGGS\\ADDONS "
@@ -123,7 +102,7 @@ rm -rf "$GAME/EGGS/ADDONS"
 e2e_keys Enter
 e2e_wait_gone "$GAME_DOS\\EGGS\\ADDONS"
 e2e_wait_for "$GAME_DOS\\EGGS "
-expect_equal "$(e2e_text_at 4 8 5)" "SAVES" "the listing after leaving the removed directory"
+e2e_expect_equal "$(e2e_text_at 4 8 5)" "SAVES" "the listing after leaving the removed directory"
 # Entries that went away since the listing was made.
 rm -rf "$GAME/EGGS/SAVES" "$GAME/EGGS/CAVE.EGG"
 e2e_keys Down Enter
@@ -134,11 +113,7 @@ e2e_keys Down Down Down Enter
 e2e_wait_for "ERROR: Couldn't open file for reading! Hit a key..."
 e2e_keys x
 e2e_wait_gone "ERROR:"
-e2e_keys q
-e2e_wait_for "$QUESTION_SAVE"
-e2e_keys y
-e2e_wait_for "$QUESTION_RUN"
-e2e_keys n
+e2e_quit y n
 e2e_wait_for "[exit 0]"
 expect_terminal_back
 grep -qF "$GAME_DOS\\EGGS\\MAIN.EGG" "$GAME/EGGS.INI" ||
@@ -146,13 +121,11 @@ grep -qF "$GAME_DOS\\EGGS\\MAIN.EGG" "$GAME/EGGS.INI" ||
 
 echo "--- the start directory removed while the program runs: the save is fatal, clearly"
 new_game
-run_in_shell "$E2E_SCRATCH" "cd $GAME && $EGGSEL"
+e2e_run_in_shell "$E2E_SCRATCH" "cd $GAME && $EGGSEL"
 add_castle
 rm -rf "$GAME"
 e2e_keys Down Up
-e2e_keys q
-e2e_wait_for "$QUESTION_SAVE"
-e2e_keys y
+e2e_quit y
 expect_fatal "Can't open file for writing"
 
 echo "--- EGGS.INI is a directory: the default entry, and a save that fails whole"
@@ -161,11 +134,9 @@ rm "$GAME/EGGS.INI"
 mkdir "$GAME/EGGS.INI"
 echo keep >"$GAME/EGGS.INI/inside"
 before="$(game_state)"
-run_in_shell "$GAME" "$EGGSEL"
+e2e_run_in_shell "$GAME" "$EGGSEL"
 e2e_wait_for "P: $GAME_DOS\\EGGS\\MAIN.EGG"
-e2e_keys q
-e2e_wait_for "$QUESTION_SAVE"
-e2e_keys y
+e2e_quit y
 expect_fatal "Can't open file for writing"
 expect_game_unchanged "$before" "a save over a directory"
 
@@ -173,7 +144,7 @@ echo "--- a save on a full file system: the old list survives whole"
 new_game
 if mount -t tmpfs -o size=64k tmpfs "$GAME" 2>/dev/null; then
   MOUNTED="$GAME"
-  cp -r "$DEMO/." "$GAME/" && "$MAKE_EGGS" "$GAME/EGGS" >/dev/null || e2e_fail "cannot fill the small file system"
+  e2e_demo_game "$GAME"
   dd if=/dev/zero of="$GAME/.filler" bs=1024 2>/dev/null
   [ "$(df --output=avail "$GAME" | tail -n 1 | tr -d ' ')" = 0 ] || e2e_fail "the file system is not full"
   limit=""
@@ -182,11 +153,9 @@ else
   limit="ulimit -f 0; "
 fi
 before="$(game_state)"
-run_in_shell "$GAME" "bash -c \"${limit}exec $EGGSEL\""
+e2e_run_in_shell "$GAME" "bash -c \"${limit}exec $EGGSEL\""
 add_castle
-e2e_keys q
-e2e_wait_for "$QUESTION_SAVE"
-e2e_keys y
+e2e_quit y
 expect_fatal "Couldn't write EGGS.INI"
 expect_game_unchanged "$before" "a save on a full file system"
 if [ -n "$MOUNTED" ]; then
@@ -200,8 +169,8 @@ for keys in q qn; do
   echo "--- keyboard input ends during a question ('$keys' piped): fatal, list file untouched"
   new_game
   before="$(game_state)"
-  run_in_shell "$GAME" "(sleep 1; printf '$keys'; sleep 1) | $EGGSEL"
-  if [ "$keys" = q ]; then e2e_wait_for "$QUESTION_SAVE"; else e2e_wait_for "$QUESTION_RUN"; fi
+  e2e_run_in_shell "$GAME" "(sleep 1; printf '$keys'; sleep 1) | $EGGSEL"
+  if [ "$keys" = q ]; then e2e_wait_for "$E2E_QUESTION_SAVE"; else e2e_wait_for "$E2E_QUESTION_RUN"; fi
   e2e_wait_for "Keyboard input ended"
   [ -n "$(e2e_row_of "EGG SELECTOR FATAL ERROR:")" ] || e2e_fail "no fatal message from column 1 after the input ended"
   e2e_wait_for "[exit 1]"
@@ -214,8 +183,8 @@ new_game
 before="$(game_state)"
 status=0
 (cd "$GAME" && printf 'q' | TERM=xterm-256color setsid -w "$EGGSEL" >"$E2E_SCRATCH/no-tty.out" 2>&1) || status=$?
-expect_equal "$status" 1 "exit status without a terminal"
-expect_equal "$(cat "$E2E_SCRATCH/no-tty.out")" "EGG SELECTOR FATAL ERROR:
+e2e_expect_equal "$status" 1 "exit status without a terminal"
+e2e_expect_equal "$(cat "$E2E_SCRATCH/no-tty.out")" "EGG SELECTOR FATAL ERROR:
 Keyboard input ended
 
 Hit a key..." "what is written without a terminal"
@@ -250,7 +219,7 @@ if [ -n "$as_nobody" ]; then
   chmod 0744 "$GAME/EGGS/NOENTER"
   chmod 0000 "$GAME/EGGS/LOCKED.EGG"
   # Listing: .. ADDONS NOENTER NOREAD SAVES BROKEN.EGG CASTLE.EGG CAVE.EGG LOCKED.EGG MAIN.EGG OLD.EGG
-  run_in_shell "$GAME" "$as_nobody $EGGSEL"
+  e2e_run_in_shell "$GAME" "$as_nobody $EGGSEL"
   e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
   e2e_keys Down Down Enter
   e2e_wait_for "ERROR: Can't change to that directory! Hit a key..."
@@ -258,8 +227,8 @@ if [ -n "$as_nobody" ]; then
   e2e_wait_for "$GAME_DOS\\EGGS "
   e2e_keys Down Enter
   e2e_wait_for "$GAME_DOS\\EGGS\\NOREAD "
-  expect_equal "$(e2e_text_at 4 7 15)" "..             " "an unreadable directory lists the way back"
-  expect_equal "$(e2e_text_at 4 8 15)" "               " "an unreadable directory lists nothing more"
+  e2e_expect_equal "$(e2e_text_at 4 7 15)" "..             " "an unreadable directory lists the way back"
+  e2e_expect_equal "$(e2e_text_at 4 8 15)" "               " "an unreadable directory lists nothing more"
   e2e_keys Enter
   e2e_wait_for "$GAME_DOS\\EGGS "
   e2e_keys Down Down Down Down Down Down Down Down Enter
@@ -277,14 +246,14 @@ if [ -n "$as_nobody" ]; then
     chown root:root "$GAME/EGGS.INI"
     chmod 0000 "$GAME/EGGS.INI"
     before="$(game_state)"
-    run_in_shell "$GAME" "$as_nobody $EGGSEL"
+    e2e_run_in_shell "$GAME" "$as_nobody $EGGSEL"
     # Unreadable counts as missing: the default entry, not the file's CASTLE.EGG.
     e2e_wait_for "P: $GAME_DOS\\EGGS\\MAIN.EGG"
     e2e_keys q
-    e2e_wait_for "$QUESTION_SAVE"
+    e2e_wait_for "$E2E_QUESTION_SAVE"
     if [ "$owner" = nobody ]; then
       e2e_keys n
-      e2e_wait_for "$QUESTION_RUN"
+      e2e_wait_for "$E2E_QUESTION_RUN"
       e2e_keys n
       e2e_wait_for "[exit 0]"
       expect_terminal_back

@@ -9,6 +9,9 @@ E2E_SOCKET="$E2E_SOCKET_DIR/socket"
 E2E_SESSION="e2e"
 E2E_TIMEOUT="${E2E_TIMEOUT:-10}"
 E2E_SCRATCH=""
+# The demo game, and the tool that writes its data files (built beside the program under test).
+E2E_DEMO="$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../demo")"
+E2E_MAKE_EGGS="$(dirname "$(realpath "${1:-.}")")/make_demo_eggs"
 
 e2e_tmux() { tmux -S "$E2E_SOCKET" -f /dev/null "$@"; }
 
@@ -34,6 +37,20 @@ e2e_scratch_copy() {
   [ -n "$E2E_SCRATCH" ] || E2E_SCRATCH="$(mktemp -d /tmp/e2XXXXXX)"  # an 8.3 name: its DOS path is its path upper-cased
   cp -r "$1" "$E2E_SCRATCH/" || e2e_fail "cannot copy $1"
   E2E_COPY="$E2E_SCRATCH/$(basename "$1")"
+}
+
+# e2e_demo_game [DIR]: the demo game with its data files written, copied into
+# DIR, or into a new folder of the scratch folder (removed at exit); its path
+# goes in $E2E_GAME.
+e2e_demo_game() {
+  local dir="${1:-}"
+  if [ -z "$dir" ]; then
+    [ -n "$E2E_SCRATCH" ] || E2E_SCRATCH="$(mktemp -d /tmp/e2XXXXXX)"  # an 8.3 name: its DOS path is its path upper-cased
+    dir="$(mktemp -d "$E2E_SCRATCH/gXXX")"  # a short name: the info panel shows paths of at most 45 characters whole
+  fi
+  mkdir -p "$dir" && cp -r "$E2E_DEMO/." "$dir/" || e2e_fail "cannot copy the demo into $dir"
+  "$E2E_MAKE_EGGS" "$dir/EGGS" >/dev/null || e2e_fail "make_demo_eggs"
+  E2E_GAME="$dir"
 }
 
 # e2e_start COLUMNS ROWS DIR COMMAND: runs COMMAND (a shell command line) in DIR
@@ -62,6 +79,18 @@ e2e_start() {
 e2e_shell() {
   e2e_start "$1" "$2" "$3" "PS1='e2e\$ ' bash --norc --noprofile -i"
   e2e_wait_for 'e2e$'
+}
+
+# e2e_type_command COMMAND: types COMMAND at the shell and Enter; "[exit N]" shows when it ends.
+e2e_type_command() {
+  e2e_type "$1; echo \"[exit \$?]\""
+  e2e_keys Enter
+}
+
+# e2e_run_in_shell DIR COMMAND: an 80 x 25 interactive shell in DIR, COMMAND typed at it.
+e2e_run_in_shell() {
+  e2e_shell 80 25 "$1"
+  e2e_type_command "$2"
 }
 
 e2e_resize() { e2e_tmux resize-window -t "$E2E_SESSION" -x "$1" -y "$2" >/dev/null || e2e_fail "resize to $1x$2"; }
@@ -123,31 +152,62 @@ e2e_wait_gone() {
 
 e2e_expect_screen() { e2e_screen | grep -qF -- "$1" || e2e_fail "expected on screen: $1"; }
 
+E2E_QUESTION_SAVE="Save this list of data files to EGGS.INI? Please press Y or N..."
+E2E_QUESTION_RUN="Run VORBY.EXE now? Please press Y or N..."
+
+# e2e_expect_fatal MESSAGE: the fatal path shows MESSAGE under its heading from
+# column 1; a key then ends the program with status 1.
+e2e_expect_fatal() {
+  e2e_wait_for "$1"
+  local row
+  row="$(e2e_row_of "EGG SELECTOR FATAL ERROR:")"
+  [ -n "$row" ] || e2e_fail "no fatal message from column 1"
+  e2e_expect_equal "$(e2e_row $((row + 1)))" "$1" "the fatal message"
+  e2e_expect_screen "Hit a key..."
+  e2e_keys x
+  e2e_wait_for "[exit 1]"
+}
+
+# e2e_quit SAVE [RUN]: ends the main loop with q and answers the closing
+# questions: SAVE (a key: y or n) to saving the list, then, when given, RUN to
+# running the game. What follows the last answer is the caller's to check.
+e2e_quit() {
+  e2e_keys q
+  e2e_wait_for "$E2E_QUESTION_SAVE"
+  e2e_keys "$1"
+  [ -n "${2:-}" ] || return 0
+  e2e_wait_for "$E2E_QUESTION_RUN"
+  e2e_keys "$2"
+}
+
 # e2e_quit_answering_no: ends the program with q and answers N to both closing
 # questions (started with e2e_start: "[exit 0]" then shows).
 e2e_quit_answering_no() {
-  e2e_keys q
-  e2e_wait_for "Save this list of data files to EGGS.INI? Please press Y or N..."
-  e2e_keys n
-  e2e_wait_for "Run VORBY.EXE now? Please press Y or N..."
-  e2e_keys n
+  e2e_quit n n
   e2e_wait_for "[exit 0]"
 }
 
+# e2e_expect_equal ACTUAL EXPECTED WHAT: fails, saying WHAT, unless the two are equal.
+e2e_expect_equal() { [ "$1" = "$2" ] || e2e_fail "$3: expected '$2', got '$(printf '%q' "$1")'"; }
+
+# e2e_dos_path LINUX_PATH: the path as the program shows it (C:, backslashes, upper case).
+e2e_dos_path() { printf 'C:%s' "$1" | tr 'a-z/' 'A-Z\\'; }
+
 e2e_stop() { e2e_tmux kill-server 2>/dev/null || true; }
 
-# e2e_colours_at COLUMN ROW: the SGR text and background codes in force at that
-# cell, as "FG BG" ("97" bright white, "91" light red, "39"/"49" the terminal's
-# defaults, "38;5;N"/"48;5;N" 256-colour ones; "41" red, "46" cyan).
+# e2e_row_colours ROW: the SGR text and background codes in force at each cell
+# of that row, one line "FG BG" per column, as many as the window is wide
+# ("97" bright white, "91" light red, "39"/"49" the terminal's defaults,
+# "38;5;N"/"48;5;N" 256-colour ones; "41" red, "46" cyan).
 # tmux's capture gives no colours for cells that were only erased (a line
 # cleared with the background colour and never written): such cells report the
 # colour in force at the end of the text before them.
-e2e_colours_at() {
-  local want_column="$1" want_row="$2" fg="39" bg="49" row=0 line i ch params column p
+e2e_row_colours() {
+  local want_row="$1" fg="39" bg="49" row=0 line i ch params column=0 p width
   local LC_ALL=C.UTF-8
+  width="$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_width}')"
   while IFS= read -r line; do
     row=$((row + 1))
-    column=0
     i=0
     while [ "$i" -lt "${#line}" ]; do
       ch="${line:i:1}"
@@ -174,19 +234,40 @@ e2e_colours_at() {
         done
         continue
       fi
-      column=$((column + 1))
-      if [ "$row" -eq "$want_row" ] && [ "$column" -eq "$want_column" ]; then
+      if [ "$row" -eq "$want_row" ]; then
+        column=$((column + 1))
         echo "$fg $bg"
-        return 0
       fi
       i=$((i + 1))
     done
     if [ "$row" -eq "$want_row" ]; then
-      echo "$fg $bg"  # past the end of the captured line: still the colours in force
+      # Past the end of the captured line: still the colours in force.
+      while [ "$column" -lt "$width" ]; do
+        column=$((column + 1))
+        echo "$fg $bg"
+      done
       return 0
     fi
   done < <(e2e_tmux capture-pane -p -e -N -t "$E2E_SESSION")
-  echo "none none"
+}
+
+# e2e_colours_at COLUMN ROW: "FG BG" at that cell, as e2e_row_colours gives them.
+e2e_colours_at() {
+  local colours
+  colours="$(e2e_row_colours "$2" | sed -n "${1}p")"
+  echo "${colours:-none none}"
+}
+
+# e2e_row_backgrounds ROW FROM TO: the background codes of columns FROM to TO
+# of that row, one per column, joined by spaces.
+e2e_row_backgrounds() { e2e_row_colours "$1" | sed -n "${2},${3}p" | cut -d' ' -f2- | tr '\n' ' ' | sed 's/ $//'; }
+
+# e2e_expect_row_background ROW FROM TO CODE WHAT: every cell of columns FROM
+# to TO of that row has the background CODE, or the test fails.
+e2e_expect_row_background() {
+  local want="" column
+  for ((column = $2; column <= $3; column++)); do want+="$4 "; done
+  e2e_expect_equal "$(e2e_row_backgrounds "$1" "$2" "$3")" "${want% }" "$5 (row $1, columns $2 to $3)"
 }
 
 e2e_background_at() { local c; c="$(e2e_colours_at "$1" "$2")"; echo "${c#* }"; }

@@ -4,17 +4,14 @@
 # "--" lets a data file whose name begins with "-" through.
 set -u
 EGGSEL="$(realpath "$1")"
-MAKE_EGGS="$(dirname "$EGGSEL")/make_demo_eggs"
 source "$(dirname "$0")/lib.sh"
 
 # The version the build gives the program.
 VERSION="$(sed -nE 's/^project\(eggsel VERSION ([0-9.]+).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")"
 [ -n "$VERSION" ] || e2e_fail "no version in CMakeLists.txt"
-expect_equal() { [ "$1" = "$2" ] || e2e_fail "$3: expected '$2', got '$(printf '%q' "$1")'"; }
 
-e2e_scratch_copy "$(dirname "$0")/../../demo"
-GAME="$E2E_COPY"
-"$MAKE_EGGS" "$GAME/EGGS" >/dev/null || e2e_fail "make_demo_eggs"
+e2e_demo_game
+GAME="$E2E_GAME"
 rm "$GAME/EGGS.INI"
 cp "$GAME/EGGS/CAVE.EGG" "$GAME/EGGS/-CAVE.EGG"
 # Nothing in the game directory may change: no list file written, no file added.
@@ -39,24 +36,24 @@ for case in "${cases[@]}"; do
   e2e_type "clear; $EGGSEL $arguments 2>&1 | head -n 1; echo \"[exit \${PIPESTATUS[0]}]\""
   e2e_keys Enter
   e2e_wait_for "[exit $status]" 5
-  expect_equal "$(e2e_row 1)" "$first" "eggsel $arguments: the first line"
-  expect_equal "$(e2e_row 2)" "[exit $status]" "eggsel $arguments: the status"
+  e2e_expect_equal "$(e2e_row 1)" "$first" "eggsel $arguments: the first line"
+  e2e_expect_equal "$(e2e_row 2)" "[exit $status]" "eggsel $arguments: the status"
 done
 
 echo "--- standard output and standard error apart; keys piped are not read"
 # Were the options ignored, the piped keys would save a list file (q, then Y to save).
 out="$(cd "$GAME" && printf 'qyn' | "$EGGSEL" --bogus 2>"$E2E_SCRATCH/err")"
 status=$?
-expect_equal "$status" 2 "a wrong option: the status"
-expect_equal "$out" "" "a wrong option: standard output"
-expect_equal "$(cat "$E2E_SCRATCH/err")" "eggsel: unknown option '--bogus' (try 'eggsel --help')" "a wrong option: standard error"
+e2e_expect_equal "$status" 2 "a wrong option: the status"
+e2e_expect_equal "$out" "" "a wrong option: standard output"
+e2e_expect_equal "$(cat "$E2E_SCRATCH/err")" "eggsel: unknown option '--bogus' (try 'eggsel --help')" "a wrong option: standard error"
 for option in --help --version; do
   out="$(cd "$GAME" && printf 'qyn' | "$EGGSEL" "$option" 2>"$E2E_SCRATCH/err")"
-  expect_equal "$?" 0 "$option: the status"
+  e2e_expect_equal "$?" 0 "$option: the status"
   [ -n "$out" ] || e2e_fail "$option: nothing on standard output"
-  expect_equal "$(cat "$E2E_SCRATCH/err")" "" "$option: standard error"
+  e2e_expect_equal "$(cat "$E2E_SCRATCH/err")" "" "$option: standard error"
 done
-expect_equal "$(game_state)" "$before" "the game directory after the options"
+e2e_expect_equal "$(game_state)" "$before" "the game directory after the options"
 [ "$(cd "$GAME" && printf 'qyn' | "$EGGSEL" --help | head -c 6)" = "Usage:" ] || e2e_fail "--help: the first line"
 
 echo "--- '--' ends the options: a data file named -CAVE.EGG"
@@ -66,6 +63,6 @@ e2e_expect_screen "\\EGGS\\-CAVE.EGG"
 e2e_keys n
 e2e_wait_gone "Add this data file"
 e2e_quit_answering_no
-expect_equal "$(game_state)" "$before" "the game directory after a session answering no"
+e2e_expect_equal "$(game_state)" "$before" "the game directory after a session answering no"
 
 echo "options e2e: ok"

@@ -4,19 +4,20 @@
 # game started in the start directory with the new list.
 set -u
 EGGSEL="$(realpath "$1")"
-MAKE_EGGS="$(dirname "$EGGSEL")/make_demo_eggs"
 source "$(dirname "$0")/lib.sh"
 
-expect_equal() { [ "$1" = "$2" ] || e2e_fail "$3: expected '$2', got '$(printf '%q' "$1")'"; }
 slot() { e2e_text_at 4 $((18 + $1)) 74 | sed 's/ *$//'; }
-# The text colour at the start of a selection row (97 white, 91 light red).
-slot_colour() { e2e_foreground_at 4 $((18 + $1)); }
-dos_path() { printf 'C:%s' "$1" | tr 'a-z/' 'A-Z\\'; }
+# The text colour of a selection row's whole text, label and path (a blank shows
+# no text colour), when every cell has the same; else the colours found, each once.
+slot_colour() {
+  local text
+  text="$(slot "$1")"
+  e2e_row_colours $((18 + $1)) | sed -n "4,$((3 + ${#text}))p" | cut -d' ' -f1 | sort -u | tr '\n' ' ' | sed 's/ $//'
+}
 new_game_dir() {
-  e2e_scratch_copy "$(dirname "$0")/../../demo"
-  GAME="$E2E_COPY"
-  "$MAKE_EGGS" "$GAME/EGGS" || e2e_fail "make_demo_eggs"
-  GAME_DOS="$(dos_path "$(cd "$GAME" && pwd -P)")"
+  e2e_demo_game
+  GAME="$E2E_GAME"
+  GAME_DOS="$(e2e_dos_path "$(cd "$GAME" && pwd -P)")"
 }
 
 echo "--- the list file, adding, replacing and removing"
@@ -51,14 +52,14 @@ e2e_wait_gone "ERROR:"
 e2e_keys 4 5 2
 e2e_wait_for "Sure you want to remove this file from the list? Please press Y or N..."
 e2e_expect_screen "File:     $GAME_DOS\\EGGS\\CASTLE.EGG"
-expect_equal "$(slot_colour 2)" "97" "the slot offered for removal"
-expect_equal "$(slot_colour 1)" "91" "slot P during the removal question"
-expect_equal "$(slot_colour 3)" "91" "slot 3 during the removal question"
+e2e_expect_equal "$(slot_colour 2)" "97" "the slot offered for removal"
+e2e_expect_equal "$(slot_colour 1)" "91" "slot P during the removal question"
+e2e_expect_equal "$(slot_colour 3)" "91" "slot 3 during the removal question"
 e2e_keys y
 e2e_wait_gone "Sure you want"
-expect_equal "$(slot 2)" "2: $GAME_DOS\\EGGS\\CAVE.EGG" "slot 3 moved up"
-expect_equal "$(slot 3)" "3:" "the freed slot"
-expect_equal "$(slot_colour 1)" "97" "slot P after the question"
+e2e_expect_equal "$(slot 2)" "2: $GAME_DOS\\EGGS\\CAVE.EGG" "slot 3 moved up"
+e2e_expect_equal "$(slot 3)" "3:" "the freed slot"
+e2e_expect_equal "$(slot_colour 1)" "97" "slot P after the question"
 
 # Slot P's file chosen in the browser is a duplicate too.
 e2e_keys Up Enter
@@ -78,8 +79,8 @@ e2e_expect_screen "directory: $(cd "$GAME" && pwd -P)"
 e2e_expect_screen "arguments: 0"
 expected_ini="$(printf 'This is the .ini file for Vorby\r\nWritten by the Vorby Egg Selector for Linux, 2026\r\n\r\n[EGGS]\r\n%s\r\n%s\r\n' \
   "$GAME_DOS\\EGGS\\MAIN.EGG" "$GAME_DOS\\EGGS\\CAVE.EGG" | od -c)"
-expect_equal "$(od -c <"$GAME/EGGS.INI")" "$expected_ini" "the saved EGGS.INI"
-expect_equal "$(e2e_text_at 1 1 22)" "VORBY stand-in started" "the game's first line at the top of the cleared screen"
+e2e_expect_equal "$(od -c <"$GAME/EGGS.INI")" "$expected_ini" "the saved EGGS.INI"
+e2e_expect_equal "$(e2e_text_at 1 1 22)" "VORBY stand-in started" "the game's first line at the top of the cleared screen"
 
 echo "--- a primary file on the command line replaces the list; N keeps EGGS.INI"
 before="$(od -c <"$GAME/EGGS.INI")"
@@ -90,13 +91,13 @@ e2e_expect_screen "File:     $GAME_DOS\\EGGS\\NEW.EGG"
 e2e_expect_screen "Type:     Primary data file"
 e2e_keys y
 e2e_wait_for "P: $GAME_DOS\\EGGS\\NEW.EGG"
-expect_equal "$(slot 2)" "2:" "the list after the replacement"
+e2e_expect_equal "$(slot 2)" "2:" "the list after the replacement"
 # The same file chosen in the browser is a duplicate of the command-line one.
 e2e_keys Down Down Down Down Down Down Down Enter
 e2e_wait_for "That file's in the list already"
 e2e_keys x q n n
 e2e_wait_for "[exit 0]"
-expect_equal "$(od -c <"$GAME/EGGS.INI")" "$before" "EGGS.INI after answering N"
+e2e_expect_equal "$(od -c <"$GAME/EGGS.INI")" "$before" "EGGS.INI after answering N"
 
 echo "--- a missing game is fatal"
 rm "$GAME/VORBY.EXE"
@@ -104,7 +105,7 @@ e2e_start 80 25 "$GAME" "$EGGSEL"
 e2e_wait_for "$GAME_DOS\\EGGS"
 e2e_keys q n y
 e2e_wait_for "Hit a key..."
-expect_equal "$(e2e_text_at 1 1 25)" "EGG SELECTOR FATAL ERROR:" "fatal text at the top-left"
+e2e_expect_equal "$(e2e_text_at 1 1 25)" "EGG SELECTOR FATAL ERROR:" "fatal text at the top-left"
 e2e_expect_screen "Couldn't launch VORBY.EXE"
 e2e_keys x
 e2e_wait_for "[exit 1]"

@@ -5,20 +5,15 @@ set -u
 EGGSEL="$(realpath "$1")"
 source "$(dirname "$0")/lib.sh"
 
-e2e_scratch_copy "$(dirname "$0")/../../demo"
-DEMO="$E2E_COPY"
-"$(dirname "$EGGSEL")/make_demo_eggs" "$DEMO/EGGS" >/dev/null || e2e_fail "make_demo_eggs"
+e2e_demo_game
+DEMO="$E2E_GAME"
 PIDFILE="$E2E_SCRATCH/eggsel.pid"
-QUESTION_SAVE="Save this list of data files to EGGS.INI? Please press Y or N..."
 
-expect_equal() { [ "$1" = "$2" ] || e2e_fail "$3: expected '$2', got '$1'"; }
 list_file() { cksum "$DEMO/EGGS.INI"; }
 
 # Started from an interactive shell in the pane, with its process id kept (exec keeps it).
 start_eggsel() {
-  e2e_shell 80 25 "$DEMO"
-  e2e_type "${1:-}sh -c 'echo \$\$ >$PIDFILE; exec $EGGSEL'; echo \"[exit \$?]\""
-  e2e_keys Enter
+  e2e_run_in_shell "$DEMO" "${1:-}sh -c 'echo \$\$ >$PIDFILE; exec $EGGSEL'"
   e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
 }
 
@@ -27,9 +22,9 @@ start_eggsel() {
 expect_terminal_back() {
   e2e_wait_gone "VORBY EGG SELECTOR"
   # A terminal without an alternate screen (vt100) is cleared instead.
-  [ "${1:-}" = cleared ] || expect_equal "$(e2e_text_at 1 1 5)" "e2e\$ " "the shell's own first row"
-  expect_equal "$(e2e_background_at 40 20)" "49" "background"
-  expect_equal "$(e2e_cursor_visible)" "1" "cursor"
+  [ "${1:-}" = cleared ] || e2e_expect_equal "$(e2e_text_at 1 1 5)" "e2e\$ " "the shell's own first row"
+  e2e_expect_equal "$(e2e_background_at 40 20)" "49" "background"
+  e2e_expect_equal "$(e2e_cursor_visible)" "1" "cursor"
   e2e_type "stty -a | grep -o ' -*icanon\\| -*echo ' | tr -d ' \\n'; echo"
   e2e_keys Enter
   e2e_wait_for "icanonecho"
@@ -43,12 +38,12 @@ for case in "TERM 15 main" "HUP 1 main" "INT 2 question" "QUIT 3 main" "TERM 15 
   start_eggsel
   if [ "$where" = question ]; then
     e2e_keys q
-    e2e_wait_for "$QUESTION_SAVE"
+    e2e_wait_for "$E2E_QUESTION_SAVE"
   fi
   kill -"$signal" "$(cat "$PIDFILE")" || e2e_fail "no program to send SIG$signal to"
   e2e_wait_for "[exit $((128 + number))]"
   expect_terminal_back
-  expect_equal "$(list_file)" "$before" "the list file after SIG$signal"
+  e2e_expect_equal "$(list_file)" "$before" "the list file after SIG$signal"
 done
 
 # The screen cell by cell from capture-pane -e: each cell's character, background
@@ -113,8 +108,7 @@ for stop in TSTP STOP STOP+CONT; do
       [ "$waited" -lt 50 ] || e2e_fail "continued while the shell holds the terminal, the program did not stop again"
     done
   fi
-  e2e_type "fg; echo \"[exit \$?]\""
-  e2e_keys Enter
+  e2e_type_command "fg"
   e2e_wait_for "VORBY EGG SELECTOR"
   e2e_wait_background 4 8 46
   sleep 0.3
@@ -124,7 +118,7 @@ $(diff <(echo "$before") <(echo "$after") | head -n 20)"
   # Raw mode again: Ctrl-C is a plain key, Up moves the highlight back.
   e2e_keys C-c Up
   sleep 0.3
-  expect_equal "$(e2e_background_at 4 7)" "46" "the highlight after Up, once resumed"
+  e2e_expect_equal "$(e2e_background_at 4 7)" "46" "the highlight after Up, once resumed"
   e2e_keys q n n
   e2e_wait_for "[exit 0]"
   expect_terminal_back
@@ -135,33 +129,28 @@ for term in "unset" "TERM=" "TERM=dumb" "TERM=no-such-terminal-type"; do
   before="$(list_file)"
   e2e_shell 80 25 "$DEMO"
   if [ "$term" = unset ]; then prefix="env -u TERM "; shown="TERM=)"; else prefix="env $term "; shown="$term)"; fi
-  e2e_type "${prefix}$EGGSEL 2>$E2E_SCRATCH/stderr; echo \"[exit \$?]\""
-  e2e_keys Enter
+  e2e_type_command "${prefix}$EGGSEL 2>$E2E_SCRATCH/stderr"
   e2e_wait_for "[exit 1]"
   e2e_type "q y y"
   lines="$(wc -l <"$E2E_SCRATCH/stderr")"
-  expect_equal "$lines" "1" "lines on standard error ($term)"
+  e2e_expect_equal "$lines" "1" "lines on standard error ($term)"
   grep -qF "eggsel: cannot show the screen: " "$E2E_SCRATCH/stderr" || e2e_fail "no reason given ($term)"
   grep -qF "$shown" "$E2E_SCRATCH/stderr" || e2e_fail "the TERM value is not named ($term): $(cat "$E2E_SCRATCH/stderr")"
-  expect_equal "$(list_file)" "$before" "the list file ($term)"
+  e2e_expect_equal "$(list_file)" "$before" "the list file ($term)"
 done
 
 echo "--- started under setsid: drawn on standard input's terminal"
-e2e_shell 80 25 "$DEMO"
-e2e_type "setsid -w $EGGSEL; echo \"[exit \$?]\""
-e2e_keys Enter
+e2e_run_in_shell "$DEMO" "setsid -w $EGGSEL"
 e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
 e2e_keys Down
 sleep 0.3
-expect_equal "$(e2e_background_at 4 8)" "46" "highlight after Down under setsid"
+e2e_expect_equal "$(e2e_background_at 4 8)" "46" "highlight after Down under setsid"
 e2e_keys q n n
 e2e_wait_for "[exit 0]"
 
 echo "--- standard input closed: no keys to read, the terminal left as it was"
 # The terminal opened for the screen must not take standard input's place.
-e2e_shell 80 25 "$DEMO"
-e2e_type "$EGGSEL <&-; echo \"[exit \$?]\""
-e2e_keys Enter
+e2e_run_in_shell "$DEMO" "$EGGSEL <&-"
 e2e_wait_for "[exit 1]"
 e2e_expect_screen "Keyboard input ended"
 expect_terminal_back
@@ -180,8 +169,8 @@ for term in vt100 screen; do
     printf '%s' "$row7" | grep -qE "$REVERSE" && e2e_fail "an entry not highlighted is reverse on vt100"
     e2e_screen_colours | sed -n 2p | grep -qE "$REVERSE" && e2e_fail "the title row is reverse on vt100"
   else
-    expect_equal "$(e2e_background_at 4 8)" "46" "highlight on $term"
-    expect_equal "$(e2e_background_at 4 7)" "41" "red screen on $term"
+    e2e_expect_equal "$(e2e_background_at 4 8)" "46" "highlight on $term"
+    e2e_expect_equal "$(e2e_background_at 4 7)" "41" "red screen on $term"
   fi
   # A removal question: the other rows light red, still readable.
   e2e_keys Up Down Down Down Down Enter  # CASTLE.EGG
@@ -193,7 +182,7 @@ for term in vt100 screen; do
   row2="$(e2e_screen_colours | sed -n 20p)"
   [ "$rowp" != "$row2" ] || e2e_fail "the removal rows look like the others on $term"
   if [ "$term" = screen ]; then
-    expect_equal "$(e2e_colours_at 4 19 | cut -d' ' -f2)" "47" "light red on red shown on light grey on $term"
+    e2e_expect_equal "$(e2e_colours_at 4 19 | cut -d' ' -f2)" "47" "light red on red shown on light grey on $term"
   fi
   e2e_keys n q n n
   e2e_wait_for "[exit 0]"
@@ -203,16 +192,15 @@ done
 echo "--- keys typed while the window is too small do not act"
 before="$(list_file)"
 e2e_shell 60 20 "$DEMO"
-e2e_type "LINES=25 COLUMNS=80 $EGGSEL; echo \"[exit \$?]\""
-e2e_keys Enter
+e2e_type_command "LINES=25 COLUMNS=80 $EGGSEL"
 e2e_wait_for "Please make the window at least 80 x 25 (now 60 x 20)"
 e2e_keys Down Down Down Down Enter y q y y
 sleep 0.5
 e2e_resize 80 25
 e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
-expect_equal "$(e2e_background_at 4 7)" "46" "the highlight where it was"
+e2e_expect_equal "$(e2e_background_at 4 7)" "46" "the highlight where it was"
 e2e_screen | grep -qF '[exit ' && e2e_fail "the program ended on keys typed blind"
-expect_equal "$(list_file)" "$before" "the list file after keys typed blind"
+e2e_expect_equal "$(list_file)" "$before" "the list file after keys typed blind"
 e2e_keys q n n
 e2e_wait_for "[exit 0]"
 

@@ -19,13 +19,11 @@ ScratchDir::ScratchDir() {
   char pattern[] = "/tmp/etXXXXXX";  // an 8.3 name: its DOS path is its Linux path upper-cased
   if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
   path = pattern;
-  if (chdir(path.c_str()) != 0) throw std::runtime_error("chdir failed");
-  // The DOS view starts here, as the program's does in its start directory.
-  if (!dos_remember_start_dir()) throw std::runtime_error("no DOS path for the scratch directory");
+  if (!enter_directory(path)) throw std::runtime_error("chdir failed");
 }
 
 ScratchDir::~ScratchDir() {
-  if (chdir(previous.c_str()) != 0) std::abort();
+  if (!enter_directory(previous)) std::abort();
   std::error_code ignored;
   // Give back any permission a test took away, so the tree can be removed.
   for (auto it = std::filesystem::recursive_directory_iterator(
@@ -35,6 +33,18 @@ ScratchDir::~ScratchDir() {
   }
   chmod(path.c_str(), 0755);
   std::filesystem::remove_all(path, ignored);
+}
+
+// The DOS view keeps the listing of the directory it last entered; a test that
+// moves by a plain chdir would have it answer for the directory it left (or for
+// a removed one whose inode a new directory took). Changing to "." through the
+// DOS view is what the program does to start a fresh listing.
+bool enter_directory(const std::string& linux_path) {
+  if (chdir(linux_path.c_str()) != 0) return false;
+  // The DOS view starts here, as the program's does in its start directory;
+  // where the directory has no DOS path, nothing is found.
+  dos_remember_start_dir();
+  return true;
 }
 
 void make_dir(const std::string& path) { std::filesystem::create_directories(path); }

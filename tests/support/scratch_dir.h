@@ -13,6 +13,10 @@ struct ScratchDir {
   ScratchDir& operator=(const ScratchDir&) = delete;
 };
 
+// Changes to a directory by its Linux path, as the tests move; false when it
+// cannot. The DOS view starts afresh there, as after the program's own moves.
+bool enter_directory(const std::string& linux_path);
+
 // Helpers for building trees below the current directory.
 void make_dir(const std::string& path);
 void make_file(const std::string& path, const std::string& content = "");

@@ -1,6 +1,7 @@
 #include "support/screen_text.h"
 
 #include "platform/console/console.h"
+#include "screen/geometry.h"
 
 std::string screen_text(int column, int row, int width) {
   std::string text;
@@ -15,8 +16,8 @@ std::string trimmed(std::string text) {
 }
 }  // namespace
 
-std::string status_line() { return trimmed(screen_text(4, 4, 74)); }
+std::string status_line() { return trimmed(screen_text(STATUS_COLUMN, STATUS_ROW, STATUS_WIDTH)); }
 
-std::string info_line(int index) { return trimmed(screen_text(24, 7 + index, 55)); }
+std::string info_line(int index) { return trimmed(screen_text(INFO_COLUMN, INFO_TOP_ROW + index, INFO_WIDTH)); }
 
 void fresh_console() { console_reset_model(); }

@@ -5,7 +5,7 @@
 
 // The characters of a row from `column`, `width` cells long.
 std::string screen_text(int column, int row, int width);
-// The whole status line (columns 4 to 77 of row 4) with trailing blanks removed.
+// The whole status line with trailing blanks removed.
 std::string status_line();
 // The info panel row (0..9) with trailing blanks removed.
 std::string info_line(int index);

@@ -1,5 +1,5 @@
-// Writes data files (*.EGG) for tests and the demo, from a description or
-// byte by byte for damaged files.
+// Writes data files (*.EGG) from a description, or byte by byte for damaged
+// files: the demo's files, and those the tests and benchmarks read.
 #pragma once
 
 #include <cstdint>

@@ -55,7 +55,7 @@ void read_text(DosFile& file, char* line) {
 }
 }  // namespace
 
-DataFileDetails read_details(DosFile& file, const std::string& path) {
+DataFileDetails parse_data_file(DosFile& file, const std::string& path) {
   DataFileDetails details;
   const int entries = read_be16(file);
   const std::uint32_t block = find_information_block(file, entries);

@@ -1,4 +1,4 @@
-#include "support/egg_writer.h"
+#include "tools/egg_writer.h"
 
 #include <fstream>
 

@@ -244,6 +244,7 @@ std::optional<DosLocation> dos_locate(std::string_view dos_path) {
   if (!full || full->empty() || dos_is_device(*full)) return std::nullopt;
   const std::vector<std::string_view> names = names_of(*full);
   DosLocation location;
+  location.full_path = *full;
   location.dir_fd = walk(names, names.size() - 1);
   if (location.dir_fd < 0) return std::nullopt;
   const Found found = find_in(location.dir_fd, names.back());

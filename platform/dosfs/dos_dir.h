@@ -44,6 +44,7 @@ int dos_current_dir_handle(bool& listing_due);
 // DOS path goes on from that very directory (a rename or a sibling made
 // meanwhile changes nothing); any other from C:\, name by name.
 struct DosLocation {
+  std::string full_path;  // the full DOS path, without "C:\", as DOS makes it
   int dir_fd = -1;       // the directory holding the last name, open; dos_release closes it
   std::string name;      // the real name DOS reaches there, or the name DOS would create
   bool exists = false;

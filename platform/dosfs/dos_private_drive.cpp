@@ -68,6 +68,20 @@ void make_read_only(const std::string& root) {
   chmod(root.c_str(), READ_ONLY_DIRECTORY);
 }
 
+// The files opened by full DOS paths, each by a handle that opens nothing
+// (O_PATH); a few are enough: those of the list, and of the details last shown.
+constexpr std::size_t PINS_KEPT = 32;
+
+struct Pin {
+  std::string full_path;
+  int fd;
+};
+
+std::vector<Pin>& pins() {
+  static std::vector<Pin> kept;
+  return kept;
+}
+
 // The plain file a list line leads to, as a handle that opens nothing (O_PATH),
 // and the full DOS path of the line; nothing for a line inside the start
 // directory (the game finds those there), a device, or no plain file.
@@ -75,6 +89,10 @@ int listed_file(const std::string& line, const std::string& start, std::string& 
   const std::optional<std::string> full = dos_make_name(start, line);
   if (!full || full->empty() || dos_is_device(*full)) return -1;
   if (start.empty() || full->compare(0, start.size() + 1, start + "\\") == 0) return -1;
+  full_path = *full;
+  for (const Pin& pin : pins()) {
+    if (pin.full_path == *full) return fcntl(pin.fd, F_DUPFD_CLOEXEC, 3);
+  }
   std::optional<DosLocation> location = dos_locate("C:\\" + *full);
   if (!location) return -1;
   int fd = location->exists ? openat(location->dir_fd, location->name.c_str(), O_PATH | O_CLOEXEC) : -1;
@@ -84,11 +102,28 @@ int listed_file(const std::string& line, const std::string& start, std::string& 
     close(fd);
     fd = -1;
   }
-  full_path = *full;
   return fd;
 }
 
 }  // namespace
+
+void dos_pin_file(const std::string& full_path, int fd) {
+  const int pinned = open(magic_link(fd).c_str(), O_PATH | O_CLOEXEC);
+  if (pinned < 0) return;
+  auto& kept = pins();
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
+    if (it->full_path == full_path) {
+      close(it->fd);
+      kept.erase(it);
+      break;
+    }
+  }
+  if (kept.size() == PINS_KEPT) {
+    close(kept.front().fd);
+    kept.erase(kept.begin());
+  }
+  kept.push_back(Pin{full_path, pinned});
+}
 
 std::optional<DosPrivateDrive> dos_make_private_drive(const std::vector<std::string>& listed_paths) {
   const std::optional<std::string> current = dos_get_current_dir();

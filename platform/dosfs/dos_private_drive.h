@@ -17,9 +17,15 @@ struct DosPrivateDrive {
   std::vector<int> kept;  // the handles the drive leads through, to be inherited by DOSBox
 };
 
+// Remembers the file a full DOS path (without "C:\\") led to when it was
+// opened, by a handle of it: on the drive, that path leads to this very file,
+// whatever is made beside it later (the last one opened by a path counts).
+void dos_pin_file(const std::string& full_path, int fd);
+
 // Makes the drive for the start directory (dos_dir.h) and the DOS paths of a
 // list file's lines (relative ones to the start directory, as the game takes
-// them). A line that leads to no plain file is left out: the game finds
+// them). A line leads to the file pinned for its path, else to the plain file
+// it leads to now; one that leads to no plain file is left out: the game finds
 // nothing by it. Nothing, with nothing left behind, when the drive cannot be made.
 std::optional<DosPrivateDrive> dos_make_private_drive(const std::vector<std::string>& listed_paths);
 

@@ -7,7 +7,9 @@
 ;              for each found with "*.EGG" and attributes 0, then "X name"
 ;              for a directory it could not enter.
 ;   ORACLE     (no argument, as a game is started) does what ORACLE O does,
-;              writing to OPENED.TXT in the current directory.
+;              writing to OPENED.TXT in the current directory; then the same
+;              for every line of PROBE.INI, if there is one, where a line
+;              "+path" creates that file instead ("= +path made").
 ;   ORACLE O   opens each path line of EGGS.INI in the current directory (the
 ;              lines after the four header lines) for reading, as a game
 ;              does, and writes "= path tail" with the last 8 bytes of the
@@ -126,32 +128,48 @@ list:   mov ah, 4Eh
 
 do_open:
         mov dx, str_ini
-        mov ax, 3D00h
-        int 21h
-        jnc .read
+        mov cx, 4               ; EGGS.INI: four header lines first
+        call each_line
+        jnc .probe
         mov ax, 4C03h
         int 21h
-.read:  mov bx, ax
+.probe: mov dx, str_probe       ; PROBE.INI, when there is one: every line
+        xor cx, cx
+        call each_line
+        mov ax, 4C00h
+        int 21h
+
+; each_line: opens the file named at DX, skips CX lines, then acts on each
+; other line with open_one; carry set when the file cannot be opened.
+each_line:
+        push cx
+        mov ax, 3D00h
+        int 21h
+        pop cx
+        jc .ret
+        mov bx, ax
+        push cx
         mov ah, 3Fh
         mov cx, 4000
         mov dx, inibuf
         int 21h
+        pop cx
         mov si, inibuf
         mov di, si
         add di, ax
         mov byte [di], 0
         mov ah, 3Eh
         int 21h
-        mov cx, 4               ; header lines
+        jcxz .path
 .hdr:   call next_line
-        jz .quit
+        jz .done
         loop .hdr
 .path:  call next_line
-        jz .quit
+        jz .done
         call open_one
         jmp .path
-.quit:  mov ax, 4C00h
-        int 21h
+.done:  clc
+.ret:   ret
 
 ; next_line: copies the line at SI into linebuf (without CR LF), SI after it;
 ; ZF set when there is no more text.
@@ -180,6 +198,8 @@ open_one:
         push si
         cmp byte [linebuf], 0
         je .ret
+        cmp byte [linebuf], '+'
+        je .make
         mov dx, linebuf
         mov ax, 3D00h
         int 21h
@@ -207,6 +227,21 @@ open_one:
         call puts
         mov byte [tail+8], 0
         mov dx, tail
+        call putline
+        jmp .ret
+.make:  mov dx, linebuf+1          ; "+path": create the file
+        mov ah, 3Ch
+        xor cx, cx
+        int 21h
+        jc .fail
+        mov bx, ax
+        mov ah, 3Eh
+        int 21h
+        mov dx, str_eq
+        call puts
+        mov dx, linebuf
+        call puts
+        mov dx, str_made
         call putline
         jmp .ret
 .dev:   mov ah, 3Eh
@@ -265,6 +300,8 @@ str_crlf db 13, 10, 0
 str_up  db '..', 0
 str_ini db 'EGGS.INI', 0
 str_out db 'OPENED.TXT', 0
+str_probe db 'PROBE.INI', 0
+str_made db ' made', 0
 output  dw 1
 pat_all db '*', 0
 pat_egg db '*.EGG', 0

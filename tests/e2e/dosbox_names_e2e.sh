@@ -30,21 +30,7 @@ cleanup_shm() { if [ -n "$SHM_TREE" ]; then rm -rf "$SHM_TREE"; fi; e2e_cleanup;
 trap cleanup_shm EXIT
 OUT="$E2E_SCRATCH/out"
 mkdir -p "$OUT" "$E2E_SCRATCH/home"
-nasm -f bin -o "$OUT/ORACLE.COM" "$HERE/../dos/oracle.asm" || e2e_fail "nasm could not assemble the DOS program"
-
-# le16 N: N as two bytes, low first.
-le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))"; }
-# make_exe COM EXE: the same program as an MZ executable that loads like a .COM
-# (code at CS:100h with CS = DS = SS = the PSP), as a DOS game is.
-make_exe() {
-  local size=$(($(stat -c %s "$1") + 32))
-  {
-    printf 'MZ'
-    le16 $((size % 512)); le16 $(((size + 511) / 512)); le16 0; le16 2; le16 0x1000; le16 0xFFFF
-    le16 0xFFF0; le16 0xFFFE; le16 0; le16 0x100; le16 0xFFF0; le16 0x1C; le16 0; le16 0; le16 0
-    cat "$1"
-  } >"$2"
-}
+e2e_assemble_oracle "$OUT/ORACLE.COM"
 
 # run_dosbox DOS-DIR COMMAND: runs COMMAND under DOSBox, headless, in DOS-DIR (as
 # "C:\..." without "C:"), with drive C: as the hand-over mounts it and D: the output folder.
@@ -148,7 +134,7 @@ add_egg() { cp "$E2E_SCRATCH/eggs/$1" "$game/EGGS/$2" && printf '%s' "$3" >>"$ga
 add_egg MAIN.EGG "The Great Egg Hunt.egg" tailmain
 add_egg CAVE.EGG "crystal-hen-caves.egg" tailcave
 add_egg CASTLE.EGG "Castle Cluckenstein.v2.egg" tailcast
-make_exe "$OUT/ORACLE.COM" "$game/VORBY.EXE"
+e2e_make_dos_exe "$OUT/ORACLE.COM" "$game/VORBY.EXE"
 printf 'This is the .ini file for Vorby\r\nnotice\r\n\r\n[EGGS]\r\n' >"$game/EGGS.INI"
 
 # The browser's rows in EGGS: the directory pass but ".", then the data files.

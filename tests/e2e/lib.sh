@@ -275,3 +275,21 @@ e2e_foreground_at() { local c; c="$(e2e_colours_at "$1" "$2")"; echo "${c% *}"; 
 
 # e2e_cursor_visible: prints 1 when the terminal shows its cursor, 0 when hidden.
 e2e_cursor_visible() { e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_flag}'; }
+
+# DOS programs for the runs under DOSBox: tests/dos/oracle.asm (see there).
+# e2e_assemble_oracle COM: assembles it into COM, with nasm.
+e2e_assemble_oracle() {
+  nasm -f bin -o "$1" "$(dirname "${BASH_SOURCE[0]}")/../dos/oracle.asm" || e2e_fail "nasm could not assemble the DOS program"
+}
+# e2e_make_dos_exe COM EXE: the same program as an MZ executable that loads like
+# a .COM (code at CS:100h with CS = DS = SS = the PSP), as a DOS game is.
+e2e_make_dos_exe() {
+  local size=$(($(stat -c %s "$1") + 32)) word
+  {
+    printf 'MZ'
+    for word in $((size % 512)) $(((size + 511) / 512)) 0 2 0x1000 0xFFFF 0xFFF0 0xFFFE 0 0x100 0xFFF0 0x1C 0 0 0; do
+      printf "\\x$(printf %02x $((word & 255)))\\x$(printf %02x $((word >> 8 & 255)))"
+    done
+    cat "$1"
+  } >"$2"
+}

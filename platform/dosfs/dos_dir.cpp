@@ -44,20 +44,9 @@ void replace_kept(KeptDir& kept, std::string dos_path, int fd) {
   kept.fd = fd;
 }
 
-std::vector<std::string_view> names_of(std::string_view full) {
-  std::vector<std::string_view> names;
-  while (!full.empty()) {
-    const std::size_t separator = full.find('\\');
-    names.push_back(full.substr(0, separator));
-    if (separator == std::string_view::npos) break;
-    full.remove_prefix(separator + 1);
-  }
-  return names;
-}
-
 // How many leading names of `full` spell out `place`, or nothing.
 std::optional<std::size_t> leading_names(const std::vector<std::string_view>& full, std::string_view place) {
-  const std::vector<std::string_view> prefix = names_of(place);
+  const std::vector<std::string_view> prefix = dos_path_names(place);
   if (prefix.size() > full.size()) return std::nullopt;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
     if (prefix[i] != full[i]) return std::nullopt;
@@ -188,7 +177,7 @@ std::optional<std::string> dos_get_current_dir() {
 bool dos_change_dir(std::string_view dos_path) {
   const std::optional<std::string> full = dos_make_name(current_dir().dos_path, dos_path);
   if (!full || !fits(*full)) return false;
-  const std::vector<std::string_view> names = names_of(*full);
+  const std::vector<std::string_view> names = dos_path_names(*full);
   const int fd = walk(names, names.size());
   if (fd < 0) return false;
   if (fchdir(fd) != 0) {
@@ -242,7 +231,7 @@ int dos_current_dir_handle(bool& listing_due) {
 std::optional<DosLocation> dos_locate(std::string_view dos_path) {
   const std::optional<std::string> full = dos_make_name(current_dir().dos_path, dos_path);
   if (!full || full->empty() || dos_is_device(*full)) return std::nullopt;
-  const std::vector<std::string_view> names = names_of(*full);
+  const std::vector<std::string_view> names = dos_path_names(*full);
   DosLocation location;
   location.full_path = *full;
   location.dir_fd = walk(names, names.size() - 1);

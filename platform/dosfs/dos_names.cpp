@@ -100,6 +100,17 @@ std::optional<std::string> dos_make_name(std::string_view current, std::string_v
   return full;
 }
 
+std::vector<std::string_view> dos_path_names(std::string_view full_path) {
+  std::vector<std::string_view> names;
+  while (!full_path.empty()) {
+    const std::size_t separator = full_path.find('\\');
+    names.push_back(full_path.substr(0, separator));
+    if (separator == std::string_view::npos) break;
+    full_path.remove_prefix(separator + 1);
+  }
+  return names;
+}
+
 bool dos_is_device(std::string_view full_path) {
   const std::size_t separator = full_path.rfind('\\');
   std::string_view name = separator == std::string_view::npos ? full_path : full_path.substr(separator + 1);

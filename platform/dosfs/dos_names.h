@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr int DOS_DIR_MAX = 65;  // characters of a current directory ("C:\" included), as DOS's 66-byte buffer holds
 
@@ -22,6 +23,9 @@ inline char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char
 // "[];,=<>|:\"", most bytes above 127), a name with two dots, or a path too long
 // for DOS.
 std::optional<std::string> dos_make_name(std::string_view current, std::string_view path);
+
+// The names of a full path made by dos_make_name, in order ("A\B" gives A, B; "" none).
+std::vector<std::string_view> dos_path_names(std::string_view full_path);
 
 // True when a path made by dos_make_name opens a DOS device (NUL, CON, AUX,
 // PRN, LPT1, COM1 to COM4 and the devices DOSBox adds) instead of a file,

@@ -18,17 +18,6 @@ namespace {
 constexpr mode_t PRIVATE_DIRECTORY = 0700;
 constexpr mode_t READ_ONLY_DIRECTORY = 0500;  // the game may look, not write
 
-std::vector<std::string> names_of(std::string_view full) {
-  std::vector<std::string> names;
-  while (!full.empty()) {
-    const std::size_t separator = full.find('\\');
-    names.emplace_back(full.substr(0, separator));
-    if (separator == std::string_view::npos) break;
-    full.remove_prefix(separator + 1);
-  }
-  return names;
-}
-
 // A handle DOSBox inherits (not closed when it is started), numbered above the
 // standard three; its magic link names exactly what it holds.
 int inheritable(int fd, DosPrivateDrive& drive) {
@@ -44,15 +33,15 @@ std::string magic_link(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 // Makes the directories of `names` but the last below `root` (those there
 // already kept), and the last as a link to `target`. False when a name on the
 // way is not a directory made here, or the last is there already.
-bool make_way(const std::string& root, const std::vector<std::string>& names, const std::string& target) {
+bool make_way(const std::string& root, const std::vector<std::string_view>& names, const std::string& target) {
   std::string path = root;
   for (std::size_t i = 0; i + 1 < names.size(); ++i) {
-    path += "/" + names[i];
+    path += "/" + std::string(names[i]);
     if (mkdir(path.c_str(), PRIVATE_DIRECTORY) != 0 && errno != EEXIST) return false;
     struct stat status{};
     if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
   }
-  return symlink(target.c_str(), (path + "/" + names.back()).c_str()) == 0;
+  return symlink(target.c_str(), (path + "/" + std::string(names.back())).c_str()) == 0;
 }
 
 // Every directory of the drive read-only, the deepest first, so that nothing
@@ -146,7 +135,7 @@ std::optional<DosPrivateDrive> dos_make_private_drive(const std::vector<std::str
   }
   drive.made = made;
   const int root = inheritable(open(made, O_PATH | O_DIRECTORY | O_CLOEXEC), drive);
-  if (root < 0 || !make_way(drive.made, names_of(start), magic_link(start_kept))) {
+  if (root < 0 || !make_way(drive.made, dos_path_names(start), magic_link(start_kept))) {
     dos_remove_private_drive(drive);
     return std::nullopt;
   }
@@ -154,7 +143,7 @@ std::optional<DosPrivateDrive> dos_make_private_drive(const std::vector<std::str
     std::string full;
     const int file = inheritable(listed_file(line, start, full), drive);
     // A second line to the same file, or one through a file listed already, finds it there.
-    if (file >= 0) make_way(drive.made, names_of(full), magic_link(file));
+    if (file >= 0) make_way(drive.made, dos_path_names(full), magic_link(file));
   }
   make_read_only(drive.made);
   drive.mount = magic_link(root);

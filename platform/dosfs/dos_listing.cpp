@@ -93,25 +93,45 @@ std::string_view without_trailing_dot(std::string_view name) {
   return name.substr(0, name.size() - 1);
 }
 
+// An alias as DOSBox keeps it among a directory's aliases: 16 bytes, so that
+// moving them along as one is put in their midst is cheap.
+struct Alias {
+  char name[SHORT_NAME_MAX + 1];  // NUL-terminated
+  std::uint8_t tilde;             // where its "~" stands
+  std::uint16_t number;           // wraps as DOSBox's 16-bit count does
+};
+
+Alias alias_of(std::string_view name, std::uint16_t number) {
+  Alias alias{};
+  std::memcpy(alias.name, name.data(), std::min(name.size(), SHORT_NAME_MAX));
+  alias.tilde = static_cast<std::uint8_t>(name.find('~'));
+  alias.number = number;
+  return alias;
+}
+
+// The start of a name DOSBox looks at when it gives a new alias: up to 8
+// characters before its first dot.
+struct AliasQuery {
+  std::string_view name;
+  std::size_t name_part;
+};
+
+AliasQuery alias_query(std::string_view name) {
+  return {name, std::min(name.find('.') == std::string_view::npos ? name.size() : name.find('.'), ALIAS_BASE_MAX)};
+}
+
 // How DOSBox compares a name wanting an alias with an alias already given: up
 // to the alias's "~" only, or further when the name's first part (at most 8)
 // is longer than the alias's "~" and number make room for.
-int compare_with_alias(std::string_view name, std::string_view alias) {
-  const std::size_t tilde = alias.find('~');
-  if (tilde == std::string_view::npos) return compare_text(name, alias);
-  const std::size_t number_end = alias.find('.', tilde);
-  const std::size_t number_length = (number_end == std::string_view::npos ? alias.size() : number_end) - tilde;
-  const std::size_t name_part = std::min(name.find('.') == std::string_view::npos ? name.size() : name.find('.'),
-                                         ALIAS_BASE_MAX);
-  std::size_t count = tilde;
-  if (name_part > count + number_length) count = name_part - number_length;
-  return compare_text(name, alias, count);
+int compare_with_alias(const AliasQuery& query, const Alias& alias) {
+  const std::string_view name(alias.name);
+  if (alias.tilde >= name.size()) return compare_text(query.name, name);  // an alias has its "~" (a real name may not)
+  const std::size_t number_end = name.find('.', alias.tilde);
+  const std::size_t number_length = (number_end == std::string_view::npos ? name.size() : number_end) - alias.tilde;
+  std::size_t count = alias.tilde;
+  if (query.name_part > count + number_length) count = query.name_part - number_length;
+  return compare_text(query.name, name, count);
 }
-
-struct Alias {
-  ShortName name;
-  std::uint16_t number;  // wraps as DOSBox's 16-bit count does
-};
 
 // The state of naming one directory: every short name given so far (to tell
 // a name that is taken) and the aliases in the order DOSBox keeps them.
@@ -172,12 +192,13 @@ void mark_taken(Namer& namer, const std::vector<DosListedName>& names) {
 // alias in a run that DOSBox's halving lands in; 1 when none.
 std::uint16_t next_alias_number(const Namer& namer, std::string_view name) {
   const auto& aliases = namer.aliases;
+  const AliasQuery query = alias_query(name);
   long low = 0;
   long high = static_cast<long>(aliases.size()) - 1;
   std::uint16_t found = 0;
   while (low <= high) {
     long middle = (low + high) / 2;
-    const int order = compare_with_alias(name, aliases[static_cast<std::size_t>(middle)].name);
+    const int order = compare_with_alias(query, aliases[static_cast<std::size_t>(middle)]);
     if (order > 0) {
       low = middle + 1;
     } else if (order < 0) {
@@ -187,7 +208,7 @@ std::uint16_t next_alias_number(const Namer& namer, std::string_view name) {
         found = aliases[static_cast<std::size_t>(middle)].number;
         ++middle;
       } while (static_cast<std::size_t>(middle) < aliases.size() &&
-               compare_with_alias(name, aliases[static_cast<std::size_t>(middle)].name) == 0);
+               compare_with_alias(query, aliases[static_cast<std::size_t>(middle)]) == 0);
       break;
     }
   }
@@ -204,7 +225,7 @@ void keep_alias(Namer& namer, const ShortName& made, std::uint16_t number) {
     place = std::find_if(aliases.begin(), aliases.end(),
                          [&](const Alias& alias) { return compare_text(made, alias.name) < 0; });
   }
-  aliases.insert(place, Alias{ShortName(without_trailing_dot(made)), number});
+  aliases.insert(place, alias_of(without_trailing_dot(made), number));
 }
 
 // Gives the next entry read its short name, and lists it.

@@ -93,15 +93,15 @@ std::string_view without_trailing_dot(std::string_view name) {
   return name.substr(0, name.size() - 1);
 }
 
-// An alias as DOSBox keeps it among a directory's aliases: 16 bytes, so that
+// An alias as DOSBox keeps it among a directory's aliases: small, so that
 // moving them along as one is put in their midst is cheap.
 struct Alias {
   char name[SHORT_NAME_MAX + 1];  // NUL-terminated
   std::uint8_t tilde;             // where its "~" stands
-  std::uint16_t number;           // wraps as DOSBox's 16-bit count does
+  std::uint32_t number;
 };
 
-Alias alias_of(std::string_view name, std::uint16_t number) {
+Alias alias_of(std::string_view name, std::uint32_t number) {
   Alias alias{};
   std::memcpy(alias.name, name.data(), std::min(name.size(), SHORT_NAME_MAX));
   alias.tilde = static_cast<std::uint8_t>(name.find('~'));
@@ -190,12 +190,12 @@ void mark_taken(Namer& namer, const std::vector<DosListedName>& names) {
 
 // The number for a new alias of `name`: one more than the number of the last
 // alias in a run that DOSBox's halving lands in; 1 when none.
-std::uint16_t next_alias_number(const Namer& namer, std::string_view name) {
+std::uint32_t next_alias_number(const Namer& namer, std::string_view name) {
   const auto& aliases = namer.aliases;
   const AliasQuery query = alias_query(name);
   long low = 0;
   long high = static_cast<long>(aliases.size()) - 1;
-  std::uint16_t found = 0;
+  std::uint32_t found = 0;
   while (low <= high) {
     long middle = (low + high) / 2;
     const int order = compare_with_alias(query, aliases[static_cast<std::size_t>(middle)]);
@@ -212,13 +212,13 @@ std::uint16_t next_alias_number(const Namer& namer, std::string_view name) {
       break;
     }
   }
-  return static_cast<std::uint16_t>(found + 1);
+  return found + 1;
 }
 
 // Kept in name order as DOSBox keeps them: a new alias goes after every one it
 // does not sort before. Its place is chosen by the alias as made, though a
 // trailing dot is then taken from it.
-void keep_alias(Namer& namer, const ShortName& made, std::uint16_t number) {
+void keep_alias(Namer& namer, const ShortName& made, std::uint32_t number) {
   auto& aliases = namer.aliases;
   auto place = aliases.end();
   if (!aliases.empty() && compare_text(made, aliases.back().name) < 0) {
@@ -251,10 +251,11 @@ void name_entry(Namer& namer, DosListing& listing, std::string_view real_name, D
 
   ShortName short_name;
   if (needs_alias) {
-    const std::uint16_t number = next_alias_number(namer, name);
+    const std::uint32_t number = next_alias_number(namer, name);
     const std::string digits = std::to_string(number);
-    const std::size_t kept =
-        base_length + digits.size() + 1 > ALIAS_BASE_MAX ? ALIAS_BASE_MAX - digits.size() - 1 : base_length;
+    // Past 999999 no letter of the name is left.
+    const std::size_t room = digits.size() + 1 < ALIAS_BASE_MAX ? ALIAS_BASE_MAX - digits.size() - 1 : 0;
+    const std::size_t kept = base_length + digits.size() + 1 > ALIAS_BASE_MAX ? room : base_length;
     short_name = std::string(name.substr(0, kept)) + "~" + digits;
     if (dot != std::string_view::npos) short_name += name.substr(name.rfind('.'), 4);
     short_name.resize(std::min(short_name.size(), SHORT_NAME_MAX));

@@ -63,6 +63,8 @@ bool dos_return_to_start_dir() {
   return fstat(kept.fd, &status) == 0 && status.st_nlink > 0 && linux_current_dir().has_value();
 }
 
+int dos_start_dir_handle() { return start_dir().fd; }
+
 std::optional<DosPlace> start_dir_place() {
   const StartDir& kept = start_dir();
   if (kept.fd < 0) return std::nullopt;

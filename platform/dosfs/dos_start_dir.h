@@ -13,3 +13,7 @@ std::optional<std::string> dos_remember_start_dir();
 // Makes the start directory current again. False when it cannot be entered or
 // has been removed: then nothing may be written or started "there".
 bool dos_return_to_start_dir();
+
+// The start directory's handle (O_PATH: good for the *at calls, not for
+// reading), kept since dos_remember_start_dir; -1 when none is kept.
+int dos_start_dir_handle();

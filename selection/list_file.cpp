@@ -33,6 +33,8 @@ std::string read_line(DosTextFile& file) {
 }  // namespace
 
 void load_list_file(const std::string& name, const Browser& browser, Selection& selection) {
+  // The file read now is the one a save may later write through a link.
+  dos_note_file_to_replace(name);
   DosTextFile file;
   if (!dos_open_text(file, name)) {
     add_path(browser, DEFAULT_ENTRY, selection, true);

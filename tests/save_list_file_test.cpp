@@ -36,6 +36,16 @@
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
 
+// The address sanitizer's shadow memory needs more address space than any limit
+// a test of memory use would set.
+#if defined(__SANITIZE_ADDRESS__)
+#define EGGSEL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define EGGSEL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 const std::string OLD = "This is the .ini file for Vorby\r\nold\r\n\r\n[EGGS]\r\nC:\\OLD.EGG\r\n";
@@ -375,7 +385,7 @@ TEST(SaveAttacks, AHugeListFileIsSavedInBoundedMemoryAndSignalsComeBack) {
   const ChildResult result = run_in_child([] {
     keyboard_use_bytes("k");
     start_up_here();
-#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory needs more address space than any such limit
+#ifndef EGGSEL_ADDRESS_SANITIZER
     const rlimit memory{rlim_t{1} << 30, rlim_t{1} << 30};
     setrlimit(RLIMIT_AS, &memory);
 #endif

@@ -104,10 +104,10 @@ struct OpenFile {
   struct stat status{};
 };
 
-bool open_for_writing(int path_fd, OpenFile& file) {
-  file.fd = reopen_file(path_fd, O_RDWR);
+bool open_for_writing(int path_fd, int dir, const std::string& entry, bool follow, OpenFile& file) {
+  file.fd = reopen_file(path_fd, O_RDWR, dir, entry.c_str(), follow);
   file.readable = file.fd >= 0;
-  if (file.fd < 0) file.fd = reopen_file(path_fd, O_WRONLY);
+  if (file.fd < 0) file.fd = reopen_file(path_fd, O_WRONLY, dir, entry.c_str(), follow);
   return file.fd >= 0 && fstat(file.fd, &file.status) == 0;
 }
 
@@ -296,7 +296,8 @@ ReplaceResult replace(std::string_view name, const std::string& text) {
   if (path_fd < 0) return ReplaceResult::CANT_CREATE;
   struct stat status{};
   OpenFile file;
-  const bool opened = fstat(path_fd, &status) == 0 && S_ISREG(status.st_mode) && open_for_writing(path_fd, file);
+  const bool opened = fstat(path_fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                      open_for_writing(path_fd, dir, entry, through_link, file);
   close(path_fd);
   const bool allowed = opened && (through_link || !shared_directory_forbids(dir, file.status));
   ReplaceResult result = ReplaceResult::CANT_CREATE;

@@ -13,13 +13,11 @@
 namespace {
 constexpr int OPEN_FLAGS = O_NOCTTY | O_CLOEXEC;
 
-// Where /proc is missing, the name is opened again: the kind was checked, but
-// a device swapped in meanwhile could be opened for an instant before it is
-// refused as not the file checked. O_NONBLOCK keeps a FIFO from waiting.
-int reopen_by_name(const char* path, int path_fd, int access) {
+// Without /proc: the name opened again, O_NONBLOCK keeping a FIFO from waiting.
+int reopen_by_name(int path_fd, int access, int dir, const char* name, bool follow) {
   struct stat checked{};
   struct stat opened{};
-  const int fd = open(path, access | O_NONBLOCK | OPEN_FLAGS);
+  const int fd = openat(dir, name, access | O_NONBLOCK | OPEN_FLAGS | (follow ? 0 : O_NOFOLLOW));
   if (fd < 0) return -1;
   const int flags = fcntl(fd, F_GETFL);
   if (fstat(path_fd, &checked) != 0 || fstat(fd, &opened) != 0 || opened.st_dev != checked.st_dev ||
@@ -31,9 +29,12 @@ int reopen_by_name(const char* path, int path_fd, int access) {
 }
 }  // namespace
 
-int reopen_file(int path_fd, int access) {
+int reopen_file(int path_fd, int access, int dir, const char* name, bool follow) {
+  access &= O_ACCMODE;
   const std::string link = "/proc/self/fd/" + std::to_string(path_fd);
-  return open(link.c_str(), (access & O_ACCMODE) | OPEN_FLAGS);
+  const int fd = open(link.c_str(), access | OPEN_FLAGS);
+  if (fd >= 0 || errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return fd;
+  return reopen_by_name(path_fd, access, dir, name, follow);
 }
 
 int open_regular_file(const char* path, int access) {
@@ -45,11 +46,7 @@ int open_regular_file(const char* path, int access) {
   }
   struct stat status{};
   int fd = -1;
-  if (fstat(path_fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    fd = reopen_file(path_fd, access);
-    if (fd < 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
-      fd = reopen_by_name(path, path_fd, access & O_ACCMODE);
-  }
+  if (fstat(path_fd, &status) == 0 && S_ISREG(status.st_mode)) fd = reopen_file(path_fd, access, AT_FDCWD, path, true);
   close(path_fd);
   return fd;
 }

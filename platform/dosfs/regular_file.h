@@ -16,6 +16,10 @@ int open_regular_file(const char* path, int access);
 int open_regular_dos_file(std::string_view dos_path);
 
 // Opens for `access` (O_RDONLY, O_WRONLY or O_RDWR) the very file that
-// `path_fd`, a handle of O_PATH, holds, whatever its name leads to now. The
-// caller has checked its kind. -1 when it may not be opened so.
-int reopen_file(int path_fd, int access);
+// `path_fd`, a handle of O_PATH whose kind the caller has checked, holds,
+// whatever its name leads to now. Where /proc is missing, `name` is opened
+// again from the directory `dir` (AT_FDCWD: the current one), its last link
+// followed only with `follow`, and must lead to that file: there a device put
+// in its place meanwhile could be opened for an instant before it is refused.
+// -1 when it may not be opened so.
+int reopen_file(int path_fd, int access, int dir, const char* name, bool follow);

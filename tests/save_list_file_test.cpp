@@ -317,6 +317,71 @@ TEST(SaveListFileAsAUser, AnotherUsersFileInASharedDirectoryIsNotWritten) {
   EXPECT_EQ(names_below("."), std::set<std::string>{"EGGS.INI"});
 }
 
+// Between start-up and the save the list file changes under the program. Through
+// a symbolic link, or into a file with other hard links, only the file read at
+// start-up is written; a plain file of the start directory's own is replaced
+// whatever it is now (as after an editor saved it anew).
+TEST(SaveAttacks, ThroughALinkOnlyTheFileReadAtStartUpIsWritten) {
+  struct Case {
+    const char* what;
+    std::function<void()> before_start_up;
+    std::function<void()> before_save;
+    bool saved;
+    std::string left_alone;  // a file that keeps its old bytes
+  };
+  const auto relink = [](const char* target) {
+    std::filesystem::remove("EGGS.INI");
+    std::filesystem::create_symlink(target, "EGGS.INI");
+  };
+  const Case cases[] = {
+      {"a link pointed at another file since start-up",
+       [&] {
+         make_file("list", OLD);
+         make_file("other", OLD);
+         relink("list");
+       },
+       [&] { relink("other"); }, false, "other"},
+      {"a link to the file read at start-up", [&] { make_file("list", OLD); relink("list"); }, [] {}, true, ""},
+      {"the list file made another file's hard link since start-up",
+       [] {
+         make_file("EGGS.INI", OLD);
+         make_file("other", OLD);
+       },
+       [] {
+         std::filesystem::remove("EGGS.INI");
+         std::filesystem::create_hard_link("other", "EGGS.INI");
+       },
+       false, "other"},
+      {"the list file replaced by a new one since start-up", [] { make_file("EGGS.INI", OLD); },
+       [] {
+         make_file("new", OLD);
+         std::filesystem::rename("new", "EGGS.INI");
+       },
+       true, ""},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    c.before_start_up();
+    const std::function<void()> before_save = c.before_save;
+    const ChildResult result = run_in_child([&before_save] {
+      keyboard_use_bytes("k");
+      start_up_here();
+      before_save();
+      save_list_file(LIST_FILE_NAME, new_selection());
+      return 0;
+    });
+    ASSERT_TRUE(result.finished) << c.what;
+    if (c.saved) {
+      EXPECT_EQ(result.status, 0) << c.what << ": " << result.output;
+      EXPECT_EQ(read_file_bytes("EGGS.INI"), list_file_text(new_selection())) << c.what;
+    } else {
+      EXPECT_EQ(result.status, 1) << c.what;
+      EXPECT_NE(result.output.find("Can't open file for writing"), std::string::npos) << c.what << ": " << result.output;
+      EXPECT_EQ(read_file_bytes(c.left_alone), OLD) << c.what;
+    }
+  }
+}
+
 // Every extended attribute of a file, ACLs included (system.posix_acl_*), by name.
 std::map<std::string, std::string> attributes_of(const std::string& path) {
   std::map<std::string, std::string> attributes;

@@ -1,6 +1,7 @@
 #include "browser/browser.h"
 #include "datafile/data_file.h"
 #include "screen/screen.h"
+#include "selection/list_file.h"
 #include "selection/selection.h"
 
 namespace {
@@ -34,6 +35,12 @@ void add_to_selection(const Browser& browser, const std::string& dir, const std:
   }
   if (selection.count == MAX_SLOTS) {
     show_error("All of the slots are full", browser);
+    return;
+  }
+  // Its line in the list file would be too long for the next start to read:
+  // such a file is one that cannot be opened.
+  if (path.size() > LIST_LINE_MAX) {
+    show_error("Couldn't open file for reading", browser);
     return;
   }
 

@@ -52,6 +52,8 @@ std::optional<std::string> next_path(ListFileReader& reader) {
 }  // namespace
 
 void load_list_file(const std::string& name, const Browser& browser, Selection& selection) {
+  // The file read now is the one a save may later write through a link.
+  dos_note_file_to_replace(name);
   ListFileReader reader;
   if (!dos_open_text(reader.file, name)) {
     add_path(browser, DEFAULT_ENTRY, selection, true);

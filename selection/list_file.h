@@ -11,6 +11,7 @@ constexpr const char* LIST_FILE_NAME = "EGGS.INI";
 constexpr const char* DEFAULT_ENTRY = "EGGS\\MAIN.EGG";
 constexpr const char* GAME_NAME = "VORBY.EXE";
 constexpr int LIST_LINE_BUFFER = 256;  // a line holds at most 254 characters before its line end
+constexpr int LIST_LINE_MAX = LIST_LINE_BUFFER - 2;
 
 // Reads the "[EGGS]" section into the selection, each path admitted quietly;
 // without a list file, the default entry is admitted instead.

@@ -12,6 +12,7 @@
 
 #include "browser/browser.h"
 #include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/dos_dir.h"
 #include "platform/console/keyboard.h"
 #include "screen/screen.h"
 #include "selection/list_file.h"
@@ -33,6 +34,7 @@ int entries_in(const std::string& dir) {
 TEST(FaultsDeathTest, AListFileThatIsADirectoryCannotBeOpenedForWriting) {
   GTEST_FLAG_SET(death_test_style, "fast");  // the child must work in this test's scratch directory
   ScratchDir scratch;
+  dos_remember_start_dir();
   make_dir("EGGS.INI");
   make_file("EGGS.INI/inside", "keep");
   EXPECT_EXIT(

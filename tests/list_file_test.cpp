@@ -11,6 +11,7 @@
 #include "browser/browser.h"
 #include "platform/console/console.h"
 #include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/dos_dir.h"
 #include "platform/console/keyboard.h"
 #include "screen/screen.h"
 #include "selection/list_file.h"
@@ -80,6 +81,47 @@ TEST(LoadListFile, FindsTheListFileWhateverItsCase) {
   EXPECT_EQ(paths_of(s), std::vector<std::string>{"C:\\A"});
 }
 
+// A path whose line in the list file would pass 254 characters is refused when
+// it is admitted, as a file that cannot be opened, so that no save ever writes
+// a list the next start refuses. A relative line is measured joined to the start
+// directory, as it would be saved.
+TEST(LoadListFile, APathTooLongForTheListFileIsRefusedWhenAdmitted) {
+  ScratchDir scratch;
+  const std::string dir = browser_here().currentDir;
+  const std::string refused = "ERROR: Couldn't open file for reading! Hit a key...";
+  struct Case {
+    const char* what;
+    std::string line;
+    bool quiet;  // from the list file; otherwise from the command line
+    bool admitted;
+  };
+  const Case cases[] = {
+      {"a relative line of 254 characters", std::string(254, 'A'), true, false},
+      {"a relative line that joins to 254 characters", std::string(254 - dir.size() - 1, 'A'), true, true},
+      {"a relative line that joins to 255 characters", std::string(255 - dir.size() - 1, 'A'), true, false},
+      {"a command-line path that joins to 255 characters", std::string(255 - dir.size() - 1, 'A'), false, false},
+  };
+  for (const Case& c : cases) {
+    fresh_console();
+    keyboard_use_bytes(c.admitted ? "!" : "k!");
+    Selection s;
+    if (c.quiet) {
+      make_file("EGGS.INI", "[EGGS]\n" + c.line + "\n");
+      load_list_file(LIST_FILE_NAME, browser_here(), s);
+    } else {
+      add_path(browser_here(), c.line, s, false);
+    }
+    EXPECT_EQ(paths_of(s), c.admitted ? std::vector<std::string>{dir + "\\" + c.line} : std::vector<std::string>{})
+        << c.what;
+    EXPECT_EQ(read_key(), '!') << c.what;
+    if (!c.admitted) {
+      ASSERT_FALSE(keyboard_screens_at_keys().empty()) << c.what;
+      console() = keyboard_screens_at_keys()[0];
+      EXPECT_EQ(status_line(), refused) << c.what;
+    }
+  }
+}
+
 TEST(LoadListFile, ADirectoryNamedLikeTheListFileCountsAsNoFile) {
   ScratchDir scratch;
   make_dir("EGGS.INI");
@@ -122,6 +164,7 @@ TEST(LoadListFileDeathTest, ALineOf255CharactersIsFatal) {
 
 TEST(SaveListFile, WritesTheHeaderAndOnePathPerSlotWithCrLf) {
   ScratchDir scratch;
+  dos_remember_start_dir();
   Selection s;
   s.paths[0] = "C:\\VORBY\\EGGS\\MAIN.EGG";
   s.paths[1] = "C:\\X\\\xe9.EGG";
@@ -143,6 +186,7 @@ TEST(SaveListFile, WritesTheHeaderAndOnePathPerSlotWithCrLf) {
 
 TEST(SaveListFile, ReplacesAnExistingFileUnderItsOwnName) {
   ScratchDir scratch;
+  dos_remember_start_dir();
   make_file("eggs.ini", "old");
   chmod("eggs.ini", 0640);
   Selection s;
@@ -173,6 +217,7 @@ TEST(SaveListFileDeathTest, AFailedSaveLeavesTheOldListWhole) {
   const std::string old_text = "This is the .ini file for Vorby\r\nold\r\n\r\n[EGGS]\r\nC:\\OLD.EGG\r\n";
   for (const Case& c : cases) {
     ScratchDir scratch;
+    dos_remember_start_dir();
     make_file("EGGS.INI", old_text);
     const auto save_under_limit = [&c] {
       dup2(2, 1);
@@ -210,6 +255,7 @@ TEST(HandOver, AnsweringNoTwiceLeavesTheListFileUntouchedAndTheScreenReset) {
 TEST(HandOverDeathTest, AMissingGameIsFatal) {
   GTEST_FLAG_SET(death_test_style, "fast");  // the child must work in this test's scratch directory
   ScratchDir scratch;
+  dos_remember_start_dir();
   EXPECT_EXIT(
       {
         dup2(2, 1);

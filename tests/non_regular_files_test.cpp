@@ -2,16 +2,21 @@
 // and refused, as a file that cannot be read. Each case runs in a watched child,
 // so that a wait on the FIFO fails the test instead of hanging it.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "browser/browser.h"
 #include "datafile/data_file.h"
 #include "platform/console/keyboard.h"
 #include "platform/dosfs/command_line.h"
+#include "platform/dosfs/dos_dir.h"
 #include "platform/process/launch.h"
 #include "screen/screen.h"
 #include "selection/list_file.h"
@@ -61,6 +66,73 @@ TEST(SpecialFiles, AFifoInAnyPlaceOfAFileIsRefusedWithoutWaiting) {
     const ChildResult result = run_in_child([&c] { return c.refused() ? 0 : 1; });
     EXPECT_TRUE(result.finished) << c.what << ": waited on the FIFO";
     EXPECT_EQ(result.status, 0) << c.what << ": " << result.output;
+  }
+}
+
+// A device or a FIFO reached through a link where a plain file is expected: its
+// kind is known before anything opens it, so that no device's driver and no
+// FIFO's other end ever sees an open, not even one that is at once undone.
+// inotify tells every open of the node, whoever makes it.
+TEST(SpecialFiles, ADeviceOrAFifoBehindALinkIsNeverOpened) {
+  struct Target {
+    const char* what;
+    int (*make)();  // makes "target" in the current directory; 0 on success
+  };
+  std::vector<Target> targets = {{"a FIFO", [] { return mkfifo("target", 0666); }}};
+  if (running_as_root())  // the null device, as /dev/null is
+    targets.push_back({"a null device", [] { return mknod("target", S_IFCHR | 0666, makedev(1, 3)); }});
+  struct Case {
+    const char* what;
+    const char* link;  // the name the program looks for, a link to "target"
+    std::function<int()> body;  // in the child: its exit status
+    int status;
+  };
+  const Case cases[] = {
+      {"the list file when it is read: counts as missing", "EGGS.INI",
+       [] {
+         const Browser b = browser_here();
+         Selection s;
+         load_list_file(LIST_FILE_NAME, b, s);
+         return s.count == 1 && s.paths[0] == b.currentDir + "\\EGGS\\MAIN.EGG" ? 0 : 1;
+       },
+       0},
+      {"the list file when it is saved: refused", "EGGS.INI",
+       [] {
+         keyboard_use_bytes("k");
+         dos_remember_start_dir();
+         Selection s;
+         load_list_file(LIST_FILE_NAME, browser_here(), s);
+         save_list_file(LIST_FILE_NAME, s);
+         return 0;
+       },
+       1},
+      {"the game", "VORBY.EXE", [] { return launch_program(GAME_NAME, {}) == LaunchFailure::COULD_NOT_LAUNCH ? 0 : 1; }, 0},
+      {"a data file", "LINK.EGG",
+       [] {
+         keyboard_use_bytes("k");
+         fresh_console();
+         const Browser b = browser_here();
+         return read_data_file_details(b, b.currentDir + "\\LINK.EGG") == KIND_UNUSABLE ? 0 : 1;
+       },
+       0},
+  };
+  for (const Target& t : targets) {
+    for (const Case& c : cases) {
+      ScratchDir scratch;
+      ASSERT_EQ(t.make(), 0) << t.what;
+      std::filesystem::create_symlink("target", c.link);
+      const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      ASSERT_GE(watch, 0);
+      ASSERT_GE(inotify_add_watch(watch, "target", IN_OPEN), 0);
+
+      const ChildResult result = run_in_child(c.body);
+
+      EXPECT_TRUE(result.finished) << t.what << ", " << c.what << ": waited";
+      EXPECT_EQ(result.status, c.status) << t.what << ", " << c.what << ": " << result.output;
+      char events[4096];
+      EXPECT_EQ(read(watch, events, sizeof events), -1) << t.what << ", " << c.what << ": opened";
+      close(watch);
+    }
   }
 }
 

@@ -1,12 +1,25 @@
 // The save as the user who runs the program meets it: what opening the list
 // file for writing would refuse is refused with nothing changed, and a saved
 // file stays the same file to everyone else (owner, group, mode, hard links,
-// symbolic links). Each save runs in a child, as user nobody where permissions
-// matter, with signal dispositions as a shell leaves them.
+// symbolic links, ACLs and extended attributes). Each save runs in a child
+// after the program's start-up (the start directory kept, the list file read),
+// as user nobody where permissions matter, with signal dispositions as a shell
+// leaves them. The attacks of another user run as user nobody against root.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <grp.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
 
 #include <filesystem>
 #include <fstream>
@@ -15,11 +28,23 @@
 #include <set>
 #include <string>
 
+#include "browser/browser.h"
 #include "platform/console/keyboard.h"
+#include "platform/dosfs/dos_dir.h"
 #include "selection/list_file.h"
 #include "selection/selection.h"
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
+
+// The address sanitizer's shadow memory needs more address space than any limit
+// a test of memory use would set.
+#if defined(__SANITIZE_ADDRESS__)
+#define EGGSEL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define EGGSEL_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace {
 
@@ -33,10 +58,19 @@ Selection new_selection() {
   return s;
 }
 
+// What the program's start-up does before the save can come: the current
+// directory kept as the start directory, and the list file read from it.
+void start_up_here() {
+  dos_remember_start_dir();
+  Selection read;
+  load_list_file(LIST_FILE_NAME, browser_here(), read);
+}
+
 ChildResult save_in_child(bool as_nobody, rlim_t size_limit) {
   return run_in_child(
       [size_limit] {
         keyboard_use_bytes("k");
+        start_up_here();
         if (size_limit != NO_LIMIT) {
           const rlimit limit{size_limit, size_limit};
           setrlimit(RLIMIT_FSIZE, &limit);
@@ -130,14 +164,21 @@ TEST(SaveListFileAsAUser, KeepsWhatOpeningForWritingWouldKeep) {
          own("EGGS.INI", nobody, nogroup, 0);
        },
        true, NO_LIMIT, SAVED, "real/list", false, nobody, nogroup, 0604},
-      {"a dangling symbolic link: its target is created",
+      {"a dangling symbolic link: a new list file is made in the start directory only",
        [&] {
          make_dir("real");
          own("real", nobody, nogroup, 0755);
          std::filesystem::create_symlink("real/list", "EGGS.INI");
          own("EGGS.INI", nobody, nogroup, 0);
        },
-       true, NO_LIMIT, SAVED, "real/list", false, nobody, nogroup, 0644},
+       true, NO_LIMIT, CANT_OPEN, "", false, std::nullopt, std::nullopt, 0},
+      {"a file the user may write but not read, in place under a size limit: refused, as it could not be put back",
+       [&] {
+         make_file("EGGS.INI", OLD);
+         own("EGGS.INI", nobody, nogroup, 0200);
+         own(".", 0, 0, 0755);
+       },
+       true, 200, CANT_OPEN, "EGGS.INI", true, nobody, nogroup, 0200},
       {"another user's file, saved by root: owner, group and mode kept",
        [&] { make_file("EGGS.INI", OLD); own("EGGS.INI", nobody, nogroup, 0640); }, false, NO_LIMIT, SAVED, "EGGS.INI",
        false, nobody, nogroup, 0640},
@@ -274,6 +315,271 @@ TEST(SaveListFileAsAUser, AnotherUsersFileInASharedDirectoryIsNotWritten) {
   EXPECT_EQ(read_file_bytes("EGGS.INI"), OLD);
   EXPECT_EQ(status_of("EGGS.INI").st_ino, before.st_ino);
   EXPECT_EQ(names_below("."), std::set<std::string>{"EGGS.INI"});
+}
+
+// Between start-up and the save the list file changes under the program. Through
+// a symbolic link, or into a file with other hard links, only the file read at
+// start-up is written; a plain file of the start directory's own is replaced
+// whatever it is now (as after an editor saved it anew).
+TEST(SaveAttacks, ThroughALinkOnlyTheFileReadAtStartUpIsWritten) {
+  struct Case {
+    const char* what;
+    std::function<void()> before_start_up;
+    std::function<void()> before_save;
+    bool saved;
+    std::string left_alone;  // a file that keeps its old bytes
+  };
+  const auto relink = [](const char* target) {
+    std::filesystem::remove("EGGS.INI");
+    std::filesystem::create_symlink(target, "EGGS.INI");
+  };
+  const Case cases[] = {
+      {"a link pointed at another file since start-up",
+       [&] {
+         make_file("list", OLD);
+         make_file("other", OLD);
+         relink("list");
+       },
+       [&] { relink("other"); }, false, "other"},
+      {"a link to the file read at start-up", [&] { make_file("list", OLD); relink("list"); }, [] {}, true, ""},
+      {"the list file made another file's hard link since start-up",
+       [] {
+         make_file("EGGS.INI", OLD);
+         make_file("other", OLD);
+       },
+       [] {
+         std::filesystem::remove("EGGS.INI");
+         std::filesystem::create_hard_link("other", "EGGS.INI");
+       },
+       false, "other"},
+      {"the list file replaced by a new one since start-up", [] { make_file("EGGS.INI", OLD); },
+       [] {
+         make_file("new", OLD);
+         std::filesystem::rename("new", "EGGS.INI");
+       },
+       true, ""},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    c.before_start_up();
+    const std::function<void()> before_save = c.before_save;
+    const ChildResult result = run_in_child([&before_save] {
+      keyboard_use_bytes("k");
+      start_up_here();
+      before_save();
+      save_list_file(LIST_FILE_NAME, new_selection());
+      return 0;
+    });
+    ASSERT_TRUE(result.finished) << c.what;
+    if (c.saved) {
+      EXPECT_EQ(result.status, 0) << c.what << ": " << result.output;
+      EXPECT_EQ(read_file_bytes("EGGS.INI"), list_file_text(new_selection())) << c.what;
+    } else {
+      EXPECT_EQ(result.status, 1) << c.what;
+      EXPECT_NE(result.output.find("Can't open file for writing"), std::string::npos) << c.what << ": " << result.output;
+      EXPECT_EQ(read_file_bytes(c.left_alone), OLD) << c.what;
+    }
+  }
+}
+
+// Every extended attribute of a file, ACLs included (system.posix_acl_*), by name.
+std::map<std::string, std::string> attributes_of(const std::string& path) {
+  std::map<std::string, std::string> attributes;
+  std::string names(65536, '\0');
+  const ssize_t length = llistxattr(path.c_str(), names.data(), names.size());
+  for (ssize_t at = 0; at < length; at += static_cast<ssize_t>(std::strlen(names.data() + at)) + 1) {
+    const char* name = names.data() + at;
+    std::string value(65536, '\0');
+    const ssize_t size = lgetxattr(path.c_str(), name, value.data(), value.size());
+    value.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    attributes[name] = value;
+  }
+  return attributes;
+}
+
+void run_command(const std::string& command) {
+  ASSERT_EQ(std::system(command.c_str()), 0) << command << " (setfacl comes with the package acl)";
+}
+
+// The old file's ACL and extended attributes are the saved file's, exactly: no
+// one loses access, no one gains it (not even from the directory's default ACL).
+TEST(SaveAttacks, AclsAndExtendedAttributesSurviveTheSave) {
+  if (!running_as_root()) GTEST_SKIP() << "setting up files of two users needs root";
+  struct Case {
+    const char* what;
+    std::function<void()> set_up;  // in the game directory, as root; EGGS.INI is nobody's, mode 0644
+  };
+  const Case cases[] = {
+      {"an ACL letting another user write, and a user attribute",
+       [] {
+         run_command("setfacl -m u:1:rw EGGS.INI");
+         ASSERT_EQ(setxattr("EGGS.INI", "user.eggsel-test", "kept", 4, 0), 0) << "user attributes on /tmp";
+       }},
+      {"a directory with a default ACL the list file does not have", [] { run_command("setfacl -d -m u:1:rwx ."); }},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    own(".", NOBODY_UID, NOGROUP_GID, 0755);
+    make_file("EGGS.INI", OLD);
+    own("EGGS.INI", NOBODY_UID, NOGROUP_GID, 0644);
+    c.set_up();
+    const std::map<std::string, std::string> before = attributes_of("EGGS.INI");
+    const mode_t mode_before = status_of("EGGS.INI").st_mode;
+
+    const ChildResult result = save_in_child(true, NO_LIMIT);
+
+    ASSERT_TRUE(result.finished) << c.what;
+    EXPECT_EQ(result.status, 0) << c.what << ": " << result.output;
+    EXPECT_EQ(read_file_bytes("EGGS.INI"), list_file_text(new_selection())) << c.what;
+    EXPECT_EQ(attributes_of("EGGS.INI"), before) << c.what;
+    EXPECT_EQ(status_of("EGGS.INI").st_mode, mode_before) << c.what;
+    EXPECT_EQ(names_below("."), std::set<std::string>{"EGGS.INI"}) << c.what;
+  }
+}
+
+// A list file of 3 GB (sparse, its list ended by a Ctrl-Z) with a second hard
+// link, so that it is written in place: the save needs memory for the new list,
+// not for the old file, and the signals it held come through again afterwards.
+TEST(SaveAttacks, AHugeListFileIsSavedInBoundedMemoryAndSignalsComeBack) {
+  ScratchDir scratch;
+  make_file("EGGS.INI", OLD + "\x1a");
+  ASSERT_EQ(truncate("EGGS.INI", off_t{3} << 30), 0);
+  std::filesystem::create_hard_link("EGGS.INI", "OTHER.INI");
+  const struct stat before = status_of("EGGS.INI");
+
+  const ChildResult result = run_in_child([] {
+    keyboard_use_bytes("k");
+    start_up_here();
+#ifndef EGGSEL_ADDRESS_SANITIZER
+    const rlimit memory{rlim_t{1} << 30, rlim_t{1} << 30};
+    setrlimit(RLIMIT_AS, &memory);
+#endif
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long resident_before = usage.ru_maxrss;
+    try {
+      save_list_file(LIST_FILE_NAME, new_selection());
+    } catch (const std::bad_alloc&) {
+      std::puts("out of memory");
+    }
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("grew by %ld KiB\n", usage.ru_maxrss - resident_before);
+    sigset_t blocked;
+    sigprocmask(SIG_BLOCK, nullptr, &blocked);
+    if (sigismember(&blocked, SIGTERM) || sigismember(&blocked, SIGINT) || sigismember(&blocked, SIGHUP)) {
+      std::puts("signals still blocked");
+      return 3;
+    }
+    return usage.ru_maxrss - resident_before < 64 * 1024 ? 0 : 2;
+  }, false, 60);
+
+  ASSERT_TRUE(result.finished);
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(read_file_bytes("OTHER.INI"), list_file_text(new_selection()));
+  EXPECT_EQ(status_of("EGGS.INI").st_ino, before.st_ino);
+  EXPECT_EQ(status_of("EGGS.INI").st_nlink, 2u);
+}
+
+// Runs as user nobody, exchanging two names of the directory `dir` for ever.
+pid_t start_swapping(const std::string& dir, const char* a, const char* b) {
+  std::fflush(nullptr);
+  const pid_t swapper = fork();
+  if (swapper != 0) return swapper;
+  if (setgroups(0, nullptr) != 0 || setgid(NOGROUP_GID) != 0 || setuid(NOBODY_UID) != 0) _exit(125);
+  const int fd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (;;) syscall(SYS_renameat2, fd, a, fd, b, 2 /* RENAME_EXCHANGE */);
+}
+
+// Stops the swapper and waits until it is stopped, whether it ran or not.
+void stop_swapping(pid_t swapper) {
+  kill(swapper, SIGSTOP);
+  for (;;) {
+    std::ifstream stat("/proc/" + std::to_string(swapper) + "/stat");
+    std::string pid, name, state;
+    if (!(stat >> pid >> name >> state) || state == "T") return;
+  }
+}
+
+struct Swapper {
+  pid_t pid;
+  ~Swapper() {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+// Root saves in a game directory user nobody owns. Its EGGS.INI is her link to
+// x/list, and x is, in turns as fast as she can exchange them, her directory
+// holding that list and a link to a directory of root's holding a file of the
+// same name. The save may write her list file, which is what the program read
+// at start-up, or refuse; it never writes root's file, never gives it away or
+// changes its mode, and leaves no temporary file in either directory.
+TEST(SaveAttacks, RootSavingWhileAnotherUserSwapsDirectoriesWritesOnlyTheFileItRead) {
+  if (!running_as_root()) GTEST_SKIP() << "the attack is another user's against root";
+  constexpr int TRIES = 300;
+  const std::string root_text = "root's own file\n";
+  ScratchDir scratch;
+  own(".", 0, 0, 0755);
+  make_dir("root");
+  make_file("root/list", root_text);
+  own("root/list", 0, 0, 0644);
+  make_dir("game/x");
+  make_file("game/x/list", OLD);
+  own("game", NOBODY_UID, NOGROUP_GID, 0755);
+  own("game/x", NOBODY_UID, NOGROUP_GID, 0755);
+  own("game/x/list", NOBODY_UID, NOGROUP_GID, 0644);
+  std::filesystem::create_symlink(scratch.path + "/root", "game/y");
+  std::filesystem::create_symlink("x/list", "game/EGGS.INI");
+  own("game/y", NOBODY_UID, NOGROUP_GID, 0);
+  own("game/EGGS.INI", NOBODY_UID, NOGROUP_GID, 0);
+  const struct stat root_before = status_of("root/list");
+  const std::string saved = list_file_text(new_selection());
+
+  Swapper swapper{start_swapping(scratch.path + "/game", "x", "y")};
+  int saves = 0;
+  for (int attempt = 1; attempt <= TRIES; ++attempt) {
+    stop_swapping(swapper.pid);  // until the child's start-up is done
+    // At start-up her directory is x: EGGS.INI leads to her list file.
+    if (std::filesystem::is_symlink("game/x")) {
+      ASSERT_EQ(syscall(SYS_renameat2, AT_FDCWD, "game/x", AT_FDCWD, "game/y", 2), 0);
+    }
+    // Her list as at first (a saved one's long line would end the next start).
+    std::ofstream("game/x/list", std::ios::binary | std::ios::trunc) << OLD;
+    const pid_t pid = swapper.pid;
+    const ChildResult result = run_in_child([pid] {
+      keyboard_use_bytes("k");
+      if (chdir("game") != 0) return 125;
+      start_up_here();
+      kill(pid, SIGCONT);
+      save_list_file(LIST_FILE_NAME, new_selection());
+      return 0;
+    });
+    stop_swapping(swapper.pid);  // while the outcome is looked at
+
+    const std::string her_list = std::filesystem::is_symlink("game/x") ? "game/y/list" : "game/x/list";
+    const std::string context = "try " + std::to_string(attempt) + ": " + result.output;
+    ASSERT_TRUE(result.finished) << context;
+    const struct stat root_after = status_of("root/list");
+    ASSERT_EQ(read_file_bytes("root/list"), root_text) << context;
+    ASSERT_EQ(root_after.st_ino, root_before.st_ino) << context;
+    ASSERT_EQ(root_after.st_uid, 0u) << context;
+    ASSERT_EQ(root_after.st_mode, root_before.st_mode) << context;
+    ASSERT_EQ(names_below("root"), std::set<std::string>{"list"}) << context;
+    ASSERT_EQ(names_below("game").size(), 4u) << context << ": a name came or went";
+    const struct stat her_after = status_of(her_list);
+    ASSERT_EQ(her_after.st_uid, NOBODY_UID) << context;
+    ASSERT_EQ(her_after.st_mode & 07777, 0644u) << context;
+    if (result.status == 0) {
+      ++saves;
+      ASSERT_EQ(read_file_bytes(her_list), saved) << context;
+    } else {
+      ASSERT_EQ(result.status, 1) << context;
+      ASSERT_NE(result.output.find("Can't open file for writing"), std::string::npos) << context;
+      ASSERT_EQ(read_file_bytes(her_list), OLD) << context;
+    }
+  }
+  // Through her link, whenever it led to the file read at start-up, the list was saved.
+  EXPECT_GT(saves, 0);
 }
 
 }  // namespace

@@ -2,18 +2,40 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
+#include <fstream>
 #include <optional>
+#include <vector>
 
 #include "platform/dosfs/dos_dir.h"
 #include "platform/dosfs/regular_file.h"
 
 namespace {
-constexpr int MAX_LINKS_FOLLOWED = 40;  // as the kernel's own limit
+constexpr int TEMPORARY_NAME_TRIES = 16;
+
+// The list file as read at start-up.
+struct NotedFile {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+NotedFile& noted_file() {
+  static NotedFile noted;
+  return noted;
+}
+
+bool is_noted(const struct stat& status) {
+  const NotedFile& noted = noted_file();
+  return noted.known && status.st_dev == noted.device && status.st_ino == noted.inode;
+}
 
 // The signals that would end the process by default and that can wait for the
 // few moments of a save; those a fault raises, and SIGXFSZ (ignored instead, so
@@ -52,154 +74,274 @@ bool write_all_at(int fd, const std::string& text, off_t offset) {
   return true;
 }
 
-std::optional<std::string> read_all(int fd) {
-  std::string bytes;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
+// Fills `bytes` from the file's start; false when the file holds fewer.
+bool read_all_at_start(int fd, std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string proc_link(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// The rename itself must reach the disk too.
+void sync_directory(int dir) {
+  const int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// The list file opened for writing, and for reading too when that is allowed.
+struct OpenFile {
+  int fd = -1;
+  bool readable = false;
+  struct stat status{};
+};
+
+bool open_for_writing(int path_fd, int dir, const std::string& entry, bool follow, OpenFile& file) {
+  file.fd = reopen_file(path_fd, O_RDWR, dir, entry.c_str(), follow);
+  file.readable = file.fd >= 0;
+  if (file.fd < 0) file.fd = reopen_file(path_fd, O_WRONLY, dir, entry.c_str(), follow);
+  return file.fd >= 0 && fstat(file.fd, &file.status) == 0;
+}
+
+// Where the system keeps users from opening, to create them, each other's files
+// in a shared directory (fs.protected_regular), such a file is not written.
+bool shared_directory_forbids(int dir, const struct stat& file) {
+  struct stat directory{};
+  if (fstat(dir, &directory) != 0) return true;
+  if (!(directory.st_mode & S_ISVTX) || file.st_uid == geteuid() || file.st_uid == directory.st_uid) return false;
+  std::ifstream setting("/proc/sys/fs/protected_regular");
+  int level = 0;
+  if (!(setting >> level)) return false;
+  return (level >= 1 && (directory.st_mode & S_IWOTH)) || (level >= 2 && (directory.st_mode & S_IWGRP));
+}
+
+// The names of a file's extended attributes (its ACLs among them); an empty
+// list where the file system has none; nothing when they cannot be read.
+std::optional<std::vector<std::string>> attribute_names(int fd) {
+  for (;;) {
+    const ssize_t size = flistxattr(fd, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP ? std::optional<std::vector<std::string>>{std::vector<std::string>{}} : std::nullopt;
+    std::string names(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = flistxattr(fd, names.data(), names.size());
+    if (got < 0 && errno == ERANGE) continue;  // grown meanwhile
+    if (got < 0) return std::nullopt;
+    std::vector<std::string> list;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+      const std::size_t end = names.find('\0', at);
+      list.push_back(names.substr(at, end - at));
+      at = end + 1;
+    }
+    return list;
   }
 }
 
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// The file that an open of `path` would reach: symbolic links followed, the last
-// one's target even when it does not exist. Nothing for a loop of links.
-std::optional<std::string> follow_links(std::string path) {
-  for (int hops = 0;; ++hops) {
-    struct stat status{};
-    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-    if (hops == MAX_LINKS_FOLLOWED) return std::nullopt;
-    std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
-    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
-    target.resize(static_cast<std::size_t>(n));
-    path = target[0] == '/' ? target : directory_of(path) + "/" + target;
+std::optional<std::string> attribute_value(int fd, const std::string& name) {
+  for (;;) {
+    const ssize_t size = fgetxattr(fd, name.c_str(), nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string value(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = fgetxattr(fd, name.c_str(), value.data(), value.size());
+    if (got < 0 && errno == ERANGE) continue;
+    if (got < 0) return std::nullopt;
+    value.resize(static_cast<std::size_t>(got));
+    return value;
   }
 }
 
-mode_t new_file_mode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+// Gives `to` exactly the extended attributes of `from`: those it has of its
+// own (an ACL inherited from the directory's default one) go.
+bool copy_attributes(int from, int to) {
+  const std::optional<std::vector<std::string>> old_names = attribute_names(from);
+  const std::optional<std::vector<std::string>> new_names = attribute_names(to);
+  if (!old_names || !new_names) return false;
+  for (const std::string& name : *new_names)
+    if (std::find(old_names->begin(), old_names->end(), name) == old_names->end() &&
+        fremovexattr(to, name.c_str()) != 0)
+      return false;
+  for (const std::string& name : *old_names) {
+    const std::optional<std::string> value = attribute_value(from, name);
+    if (!value || fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0) return false;
+  }
+  return true;
 }
 
-// True when an open of `path`, the kernel following its links by its own rules
-// (which may refuse a link another user made in a shared directory), finds
-// nothing at their end: there an open for writing would create the file.
-bool links_lead_to_nothing(const std::string& path) {
-  const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
-  if (fd >= 0) close(fd);
-  return fd < 0 && errno == ENOENT;
+// Gives the unnamed file `fd` a fresh name of its own in `dir`, with a dot
+// that keeps it out of every listing; it lives there only until the rename.
+std::optional<std::string> name_temporary(int fd, int dir) {
+  for (int tries = 0; tries < TEMPORARY_NAME_TRIES; ++tries) {
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return std::nullopt;
+    std::string name = ".eggsel-save-";
+    for (unsigned char byte : random) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02x", byte);
+      name += hex;
+    }
+    if (linkat(AT_FDCWD, proc_link(fd).c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return name;
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 enum class RenameResult { DONE, WRITE_FAILED, NOT_POSSIBLE };
 
-// Writes the text to a new temporary file beside `target` and renames it over
-// `target`. NOT_POSSIBLE, with nothing changed, when the directory takes no new
-// file or the new file cannot get `old`'s owner and group.
-RenameResult replace_by_rename(const std::string& target, const std::string& text, const struct stat* old,
-                               mode_t mode) {
-  const std::string directory = directory_of(target);
-  std::string temp = directory + "/.eggsel-save-XXXXXX";  // the dot keeps it out of every listing
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+// Writes the text to a new file in `dir` that is `old` to everyone but for its
+// bytes, and renames it over `entry`. NOT_POSSIBLE, with nothing changed, when
+// the directory takes no new file or the new one cannot be made like `old`.
+RenameResult replace_by_rename(int dir, const std::string& entry, const OpenFile& old, const std::string& text) {
+  const int fd = openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) return RenameResult::NOT_POSSIBLE;
   struct stat made{};
-  bool same_owner = fstat(fd, &made) == 0;
-  if (same_owner && old != nullptr && (made.st_uid != old->st_uid || made.st_gid != old->st_gid))
-    same_owner = fchown(fd, old->st_uid, old->st_gid) == 0;
-  if (!same_owner || fchmod(fd, mode) != 0) {
+  const bool same_owner = fstat(fd, &made) == 0 &&
+                          ((made.st_uid == old.status.st_uid && made.st_gid == old.status.st_gid) ||
+                           fchown(fd, old.status.st_uid, old.status.st_gid) == 0);
+  if (!same_owner || !copy_attributes(old.fd, fd) || fchmod(fd, old.status.st_mode & 07777) != 0) {
     close(fd);
-    unlink(temp.c_str());
     return RenameResult::NOT_POSSIBLE;
   }
-  const bool written = write_all_at(fd, text, 0) && fsync(fd) == 0;
-  const bool closed = close(fd) == 0;
-  if (!written || !closed || rename(temp.c_str(), target.c_str()) != 0) {
-    unlink(temp.c_str());
+  if (!write_all_at(fd, text, 0) || fsync(fd) != 0) {
+    close(fd);  // unnamed: it goes with its last handle
     return RenameResult::WRITE_FAILED;
   }
-  // The rename itself must reach the disk too.
-  const int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
+  const std::optional<std::string> temporary = name_temporary(fd, dir);
+  close(fd);
+  if (!temporary) return RenameResult::NOT_POSSIBLE;
+  if (renameat(dir, temporary->c_str(), dir, entry.c_str()) != 0) {
+    unlinkat(dir, temporary->c_str(), 0);
+    return RenameResult::WRITE_FAILED;
   }
+  sync_directory(dir);
   return RenameResult::DONE;
 }
 
-// Writes the text over the open file itself; if that fails, its old bytes go back.
-ReplaceResult write_in_place(int fd, const std::string& text) {
-  const std::optional<std::string> old = read_all(fd);  // nothing when opened for writing only
-  if (write_all_at(fd, text, 0) && ftruncate(fd, static_cast<off_t>(text.size())) == 0 && fsync(fd) == 0)
-    return ReplaceResult::DONE;
-  if (old) {
-    write_all_at(fd, *old, 0);
-    if (ftruncate(fd, static_cast<off_t>(old->size())) == 0) fsync(fd);
+// Writes the text over the open file itself. Only the old bytes the new text
+// covers are read first; if the write fails they go back, with the old size.
+ReplaceResult write_in_place(const OpenFile& file, const std::string& text) {
+  if (!file.readable) return ReplaceResult::CANT_CREATE;
+  const off_t old_size = file.status.st_size;
+  const auto new_size = static_cast<off_t>(text.size());
+  std::string old(static_cast<std::size_t>(std::min(old_size, new_size)), '\0');
+  if (!read_all_at_start(file.fd, old)) return ReplaceResult::WRITE_FAILED;
+  const auto put_back = [&] {
+    write_all_at(file.fd, old, 0);
+    if (new_size > old_size) ftruncate(file.fd, old_size);
+    fsync(file.fd);
+  };
+  if (!write_all_at(file.fd, text, 0) || fsync(file.fd) != 0 ||
+      (new_size < old_size && ftruncate(file.fd, new_size) != 0)) {
+    put_back();
+    return ReplaceResult::WRITE_FAILED;
   }
+  // The new list is whole in the file; a failure here is the disk's own.
+  return fsync(file.fd) == 0 ? ReplaceResult::DONE : ReplaceResult::WRITE_FAILED;
+}
+
+// A new list file in the start directory, as an open would create it there:
+// mode 0666 less the umask (or the directory's default ACL), never through a link.
+ReplaceResult create_new(int dir, const std::string& entry, const std::string& text) {
+  const int fd = openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    if (!write_all_at(fd, text, 0) || fsync(fd) != 0) {
+      close(fd);
+      return ReplaceResult::WRITE_FAILED;
+    }
+    const int linked = linkat(AT_FDCWD, proc_link(fd).c_str(), dir, entry.c_str(), AT_SYMLINK_FOLLOW);
+    const int cause = errno;
+    close(fd);
+    if (linked == 0) {
+      sync_directory(dir);
+      return ReplaceResult::DONE;
+    }
+    if (cause != ENOENT) return ReplaceResult::CANT_CREATE;  // ENOENT: no /proc
+  } else if (errno != EOPNOTSUPP && errno != EISDIR) {
+    return ReplaceResult::CANT_CREATE;
+  }
+  // No unnamed files here: the file is made under its name, and removed if the write fails.
+  const int named = openat(dir, entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (named < 0) return ReplaceResult::CANT_CREATE;
+  if (write_all_at(named, text, 0) && fsync(named) == 0) {
+    close(named);
+    sync_directory(dir);
+    return ReplaceResult::DONE;
+  }
+  struct stat made{};
+  struct stat there{};
+  if (fstat(named, &made) == 0 && fstatat(dir, entry.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+      made.st_dev == there.st_dev && made.st_ino == there.st_ino)
+    unlinkat(dir, entry.c_str(), 0);
+  close(named);
   return ReplaceResult::WRITE_FAILED;
 }
 
 ReplaceResult replace(std::string_view name, const std::string& text) {
-  const std::optional<std::string> entry = dos_linux_path(name);
-  const std::string path = entry ? *entry : std::string(name);
-  const std::optional<std::string> target = follow_links(path);
-  if (!target) return ReplaceResult::CANT_CREATE;
-
+  const int dir = dos_start_dir_handle();
+  if (dir < 0) return ReplaceResult::CANT_CREATE;
+  const std::string entry = dos_entry_name(dir, name).value_or(std::string(name));
+  struct stat found{};
+  if (fstatat(dir, entry.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? create_new(dir, entry, text) : ReplaceResult::CANT_CREATE;
+  // Only a plain file is replaced: a directory, a FIFO or a device is not, and
+  // is not opened either. A link is followed here, once, and nowhere else.
+  const bool through_link = S_ISLNK(found.st_mode);
+  if (!through_link && !S_ISREG(found.st_mode)) return ReplaceResult::CANT_CREATE;
+  const int path_fd = openat(dir, entry.c_str(), O_PATH | O_CLOEXEC | (through_link ? 0 : O_NOFOLLOW));
+  if (path_fd < 0) return ReplaceResult::CANT_CREATE;
   struct stat status{};
-  if (lstat(target->c_str(), &status) != 0) {
-    if (errno != ENOENT) return ReplaceResult::CANT_CREATE;
-    if (*target != path && !links_lead_to_nothing(path)) return ReplaceResult::CANT_CREATE;
-    // A new file, as an open would create it: mode 0666 less the umask.
-    switch (replace_by_rename(*target, text, nullptr, new_file_mode())) {
+  OpenFile file;
+  const bool opened = fstat(path_fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                      open_for_writing(path_fd, dir, entry, through_link, file);
+  close(path_fd);
+  const bool allowed = opened && (through_link || !shared_directory_forbids(dir, file.status));
+  ReplaceResult result = ReplaceResult::CANT_CREATE;
+  if (allowed && (through_link || file.status.st_nlink > 1)) {
+    // Known by the link, or by another name too: it must be the file read at
+    // start-up, and it stays that one file, written in place.
+    if (is_noted(file.status)) result = write_in_place(file, text);
+  } else if (allowed) {
+    switch (replace_by_rename(dir, entry, file, text)) {
       case RenameResult::DONE:
-        return ReplaceResult::DONE;
+        result = ReplaceResult::DONE;
+        break;
       case RenameResult::WRITE_FAILED:
-        return ReplaceResult::WRITE_FAILED;
+        result = ReplaceResult::WRITE_FAILED;
+        break;
       case RenameResult::NOT_POSSIBLE:
-        return ReplaceResult::CANT_CREATE;
+        result = write_in_place(file, text);
+        break;
     }
   }
-  // Only a plain file the user may open for writing is replaced (a directory,
-  // a FIFO or a device is not, and is not opened either).
-  if (!S_ISREG(status.st_mode)) return ReplaceResult::CANT_CREATE;
-  // Opened by the list file's own name and as for creating it, so that the
-  // kernel's rules for links and for other users' files in shared directories
-  // apply as to an open for writing; it must reach the very file found above.
-  int fd = open_regular_file(path.c_str(), O_RDWR | O_CREAT);
-  if (fd < 0) fd = open_regular_file(path.c_str(), O_WRONLY | O_CREAT);
-  struct stat opened{};
-  if (fd < 0 || fstat(fd, &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino) {
-    if (fd >= 0) close(fd);
-    return ReplaceResult::CANT_CREATE;
-  }
-  status = opened;
-  // A file with other hard links stays one file with them only if written in place.
-  if (status.st_nlink == 1) {
-    const RenameResult renamed = replace_by_rename(*target, text, &status, status.st_mode & 07777);
-    if (renamed != RenameResult::NOT_POSSIBLE) {
-      close(fd);
-      return renamed == RenameResult::DONE ? ReplaceResult::DONE : ReplaceResult::WRITE_FAILED;
-    }
-  }
-  const ReplaceResult result = write_in_place(fd, text);
-  close(fd);
+  if (file.fd >= 0) close(file.fd);
   return result;
 }
 }  // namespace
 
+void dos_note_file_to_replace(std::string_view name) {
+  NotedFile& noted = noted_file();
+  noted = NotedFile{};
+  const int dir = dos_start_dir_handle();
+  if (dir < 0) return;
+  const std::optional<std::string> entry = dos_entry_name(dir, name);
+  struct stat status{};
+  if (entry && fstatat(dir, entry->c_str(), &status, 0) == 0 && S_ISREG(status.st_mode))
+    noted = NotedFile{true, status.st_dev, status.st_ino};
+}
+
 ReplaceResult dos_replace_file(std::string_view name, const std::string& text) {
   SignalsHeld held;
   hold_signals(held);
-  const ReplaceResult result = replace(name, text);
-  release_signals(held);
-  return result;
+  try {
+    const ReplaceResult result = replace(name, text);
+    release_signals(held);
+    return result;
+  } catch (...) {
+    release_signals(held);
+    throw;
+  }
 }

@@ -1,19 +1,36 @@
-// Writing a file of the current directory as DOS's open for writing would,
-// without its risk of losing the old file.
+// Writing the list file of the start directory as DOS's open for writing
+// would, without its risk of losing the old file, and without letting anyone
+// who can change the start directory, or a directory a link passes through,
+// steer the save onto another file.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-// Replaces the file `name` (found case-insensitively; a new one gets `name`) with
-// `text`. What an open for writing would refuse is refused and changes nothing:
-// CANT_CREATE. The file stays what it was to everyone else: its owner, group and
-// mode, its other hard links, and a symbolic link leading to it (a dangling link
-// gets its target created). Normally the text goes to a temporary file beside the
-// file, which is renamed over it; where that cannot keep the file as it was (a
-// directory that takes no new file, another owner, more links), the file is
-// written in place, and put back as it was if that write fails. WRITE_FAILED: the
-// old file is whole. No temporary file is left, and neither a signal nor a file
-// size limit can end the process during the save.
+// Notes which file `name` in the start directory (dos_dir.h; found as
+// DOS finds it, its links followed) is now: the list file as the program read
+// it at start-up, the only file a save may write through a symbolic link or
+// while it has other hard links.
+void dos_note_file_to_replace(std::string_view name);
+
+// Replaces the file `name` of the start directory (found as DOS finds it; a new
+// one gets `name`) with `text`. Every step works on the start directory's
+// handle and on the file opened there once, by handle:
+// - a plain file: a new file, made in the start directory with no name until
+//   it is whole, gets the old one's owner, group, mode, ACLs and extended
+//   attributes, and is renamed over it; where that cannot keep the file as it
+//   was (a directory that takes no new file, another owner, an attribute that
+//   cannot be set), and for a file with other hard links, the file is written
+//   in place;
+// - a symbolic link: followed once, to a file written in place, and only when
+//   it is the file noted at start-up;
+// - nothing: a new file, in the start directory itself, never through a link.
+// What an open for writing would refuse is refused and changes nothing, and so
+// is everything not allowed above: CANT_CREATE. A file is written in place only
+// when it can be read, and only as much of it is read first as the new text
+// covers; if the write fails, those bytes go back. WRITE_FAILED: the old file is
+// whole. No temporary file is left; the signals that would end the process wait
+// until the save is over, whatever its outcome, and a file size limit makes a
+// write fail instead of ending it.
 enum class ReplaceResult { DONE, CANT_CREATE, WRITE_FAILED };
 ReplaceResult dos_replace_file(std::string_view name, const std::string& text);

@@ -181,4 +181,47 @@ e2e_expect_equal "$(e2e_text_at 4 20 40)" "2:                                   
 e2e_quit n n
 e2e_wait_for "[exit 0]"
 
+echo "--- a relative line of 254 characters in EGGS.INI: refused when read, so the saved list reads again"
+GAME="$E2E_SCRATCH/long"
+new_game "$GAME"
+GAME_DOS="$(e2e_dos_path "$GAME")"
+long="$(printf 'A%.0s' $(seq 1 254))"
+printf 'This is the .ini file for Vorby\r\nmine\r\n\r\n[EGGS]\r\nEGGS\\CAVE.EGG\r\n%s\r\n' "$long" >"$GAME/EGGS.INI"
+e2e_run_in_shell "$GAME" "$EGGSEL"
+e2e_wait_for "ERROR: Couldn't open file for reading! Hit a key..."
+e2e_keys x
+e2e_wait_for "P: $GAME_DOS\\EGGS\\CAVE.EGG"
+e2e_expect_equal "$(e2e_text_at 4 20 40)" "2:                                      " "the selection after the refused line"
+e2e_keys q
+e2e_wait_for "$E2E_QUESTION_SAVE"
+e2e_keys y
+e2e_wait_for "$E2E_QUESTION_RUN"
+e2e_keys n
+e2e_wait_for "[exit 0]"
+grep -qF "$long" "$GAME/EGGS.INI" && e2e_fail "the refused line was saved"
+e2e_run_in_shell "$GAME" "$EGGSEL"
+e2e_wait_for "P: $GAME_DOS\\EGGS\\CAVE.EGG"
+e2e_quit_answering_no
+
+echo "--- EGGS.INI and VORBY.EXE links to /dev/null: the default entry, the save and the launch refused"
+rm "$GAME/EGGS.INI" "$GAME/VORBY.EXE"
+ln -s /dev/null "$GAME/EGGS.INI"
+ln -s /dev/null "$GAME/VORBY.EXE"
+e2e_run_in_shell "$GAME" "$EGGSEL"
+e2e_wait_for "P: $GAME_DOS\\EGGS\\MAIN.EGG"
+e2e_keys q
+e2e_wait_for "$E2E_QUESTION_SAVE"
+e2e_keys y
+e2e_expect_fatal "Can't open file for writing"
+e2e_run_in_shell "$GAME" "$EGGSEL"
+e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+e2e_keys q
+e2e_wait_for "$E2E_QUESTION_SAVE"
+e2e_keys n
+e2e_wait_for "$E2E_QUESTION_RUN"
+e2e_keys y
+e2e_expect_fatal "Couldn't launch VORBY.EXE"
+e2e_expect_equal "$(readlink "$GAME/EGGS.INI") $(readlink "$GAME/VORBY.EXE")" "/dev/null /dev/null" "the links"
+[ -c /dev/null ] || e2e_fail "/dev/null is no longer the null device"
+
 echo "1 passed, 0 failed"

@@ -10,7 +10,7 @@
 
 #include "bench_scratch.h"
 #include "browser/browser.h"
-#include "platform/console/keyboard.h"
+#include "support/stdin_keys.h"
 
 namespace {
 constexpr int MILLION = 1000000;
@@ -27,7 +27,7 @@ void BM_browse_to(benchmark::State& state) {
   }
   std::filesystem::current_path(path);
   // Any prompt would wait for a key; with no keys left it ends the run loudly.
-  keyboard_use_bytes("");
+  keys_on_stdin("");
 
   Browser browser;
   for (auto _ : state) {

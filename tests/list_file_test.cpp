@@ -11,12 +11,12 @@
 #include "browser/browser.h"
 #include "platform/console/console.h"
 #include "platform/dosfs/dos_dir.h"
-#include "platform/console/keyboard.h"
 #include "screen/screen.h"
 #include "selection/list_file.h"
 #include "selection/selection.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
+#include "support/stdin_keys.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ TEST(LoadListFile, ReadsTheEggsSectionAsDosDid) {
     ScratchDir scratch;
     if (c.file) make_file("EGGS.INI", *c.file);
     fresh_console();
-    keyboard_use_bytes(c.keys + "!");
+    keys_on_stdin(c.keys + "!");
     const Browser b = browser_here();
     Selection s;
     load_list_file(LIST_FILE_NAME, b, s);
@@ -111,7 +111,7 @@ TEST(LoadListFileDeathTest, ALineOf255CharactersIsFatal) {
     EXPECT_EXIT(
         {
           dup2(2, 1);
-          keyboard_use_bytes("k");
+          keys_on_stdin("k");
           Selection s;
           load_list_file(LIST_FILE_NAME, browser_here(), s);
         },
@@ -176,7 +176,7 @@ TEST(SaveListFileDeathTest, AFailedSaveLeavesTheOldListWhole) {
     make_file("EGGS.INI", old_text);
     const auto save_under_limit = [&c] {
       dup2(2, 1);
-      keyboard_use_bytes("k");
+      keys_on_stdin("k");
       Selection s;
       s.paths[0] = "C:\\" + std::string(1000, 'N');
       s.count = 1;
@@ -196,7 +196,7 @@ TEST(SaveListFileDeathTest, AFailedSaveLeavesTheOldListWhole) {
 TEST(HandOver, AnsweringNoTwiceLeavesTheListFileUntouchedAndTheScreenReset) {
   ScratchDir scratch;
   make_file("EGGS.INI", "mine");
-  keyboard_use_bytes("xnqn!");
+  keys_on_stdin("xnqn!");
   Selection s;
   s.count = 1;
   s.paths[0] = "C:\\NEW.EGG";
@@ -213,7 +213,7 @@ TEST(HandOverDeathTest, AMissingGameIsFatal) {
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        keyboard_use_bytes("yyk");
+        keys_on_stdin("yyk");
         Selection s;
         hand_over(browser_here(), s);
       },
@@ -237,7 +237,7 @@ TEST(HandOverDeathTest, AwayFromTheStartDirectoryNothingIsWrittenOrStarted) {
     EXPECT_EXIT(
         {
           dup2(2, 1);
-          keyboard_use_bytes(c.keys);
+          keys_on_stdin(c.keys);
           Selection s;
           hand_over(browser_here(), s, false);
         },

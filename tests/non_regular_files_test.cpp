@@ -10,7 +10,6 @@
 
 #include "browser/browser.h"
 #include "datafile/data_file.h"
-#include "platform/console/keyboard.h"
 #include "platform/dosfs/command_line.h"
 #include "platform/process/launch.h"
 #include "screen/screen.h"
@@ -19,6 +18,7 @@
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
+#include "support/stdin_keys.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST(SpecialFiles, AFifoInAnyPlaceOfAFileIsRefusedWithoutWaiting) {
   const Case cases[] = {
       {"a data file chosen in the browser", "PIPE.EGG",
        [] {
-         keyboard_use_bytes("k!");
+         keys_on_stdin("k!");
          fresh_console();
          const Browser b = browser_here();
          return read_data_file_details(b, b.currentDir + "\\PIPE.EGG") == KIND_UNUSABLE &&
@@ -39,7 +39,7 @@ TEST(SpecialFiles, AFifoInAnyPlaceOfAFileIsRefusedWithoutWaiting) {
        }},
       {"a data file on the command line", "pipe.egg",
        [] {
-         keyboard_use_bytes("k!");
+         keys_on_stdin("k!");
          fresh_console();
          const Browser b = browser_here();
          Selection s;

@@ -15,11 +15,11 @@
 #include <set>
 #include <string>
 
-#include "platform/console/keyboard.h"
 #include "selection/list_file.h"
 #include "selection/selection.h"
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
+#include "support/stdin_keys.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ Selection new_selection() {
 ChildResult save_in_child(bool as_nobody, rlim_t size_limit) {
   return run_in_child(
       [size_limit] {
-        keyboard_use_bytes("k");
+        keys_on_stdin("k");
         if (size_limit != NO_LIMIT) {
           const rlimit limit{size_limit, size_limit};
           setrlimit(RLIMIT_FSIZE, &limit);

@@ -2,6 +2,7 @@
 
 #include "browser/browser.h"
 #include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/dos_listing.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,10 +21,14 @@ ScratchDir::ScratchDir() {
   if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
   path = pattern;
   if (chdir(path.c_str()) != 0) throw std::runtime_error("chdir failed");
+  // Moved without the DOS layer: its listing of the last directory is no longer
+  // the current one's, even where a removed scratch directory's inode is reused.
+  dos_listing_changed_dir();
 }
 
 ScratchDir::~ScratchDir() {
   if (chdir(previous.c_str()) != 0) std::abort();
+  dos_listing_changed_dir();
   std::error_code ignored;
   // Give back any permission a test took away, so the tree can be removed.
   for (auto it = std::filesystem::recursive_directory_iterator(

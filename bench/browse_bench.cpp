@@ -10,8 +10,8 @@
 
 #include "bench_scratch.h"
 #include "browser/browser.h"
-#include "platform/console/keyboard.h"
 #include "platform/dosfs/dos_dir.h"
+#include "support/stdin_keys.h"
 
 namespace {
 constexpr int MILLION = 1000000;
@@ -33,7 +33,7 @@ void BM_browse_to(benchmark::State& state) {
     return;
   }
   // Any prompt would wait for a key; with no keys left it ends the run loudly.
-  keyboard_use_bytes("");
+  keys_on_stdin("");
 
   Browser browser;
   for (auto _ : state) {

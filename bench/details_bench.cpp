@@ -9,8 +9,8 @@
 #include "bench_scratch.h"
 #include "browser/browser.h"
 #include "datafile/data_file.h"
-#include "platform/console/keyboard.h"
 #include "platform/dosfs/dos_dir.h"
+#include "support/stdin_keys.h"
 #include "tools/egg_writer.h"
 
 namespace {
@@ -35,7 +35,7 @@ std::string data_file_in_scratch(const std::string& name, const std::vector<int>
 }
 
 void show_details(benchmark::State& state, const std::string& name) {
-  keyboard_use_bytes("");  // an error message would wait for a key: none comes, the run ends
+  keys_on_stdin("");  // an error message would wait for a key: none comes, the run ends
   Browser browser;
   browser.currentDir = "C:\\BENCH";
   int kind = 0;

@@ -1,7 +1,42 @@
 #include "browser/browser.h"
 #include "flow/flow.h"
+#include "platform/console/key_sequences.h"
 #include "screen/screen.h"
 #include "selection/selection.h"
+
+namespace {
+// The keys for long lists, beside the cursor keys.
+constexpr int KEY_PAGE_UP = KEY_EXTENDED + SCAN_PAGE_UP;
+constexpr int KEY_PAGE_DOWN = KEY_EXTENDED + SCAN_PAGE_DOWN;
+constexpr int KEY_HOME = KEY_EXTENDED + SCAN_HOME;
+constexpr int KEY_END = KEY_EXTENDED + SCAN_END;
+
+// The highlight `by` entries on (back, when negative), stopping at the first and the last.
+void move_cursor_by(Browser& browser, int by) {
+  const int last = browser.count > 0 ? browser.count - 1 : 0;
+  const int to = browser.cursor + by;
+  browser.cursor = to < 0 ? 0 : to > last ? last : to;
+}
+
+bool is_letter(int key) { return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z'); }
+
+// Upper case for the ASCII letters only: names are compared byte for byte otherwise.
+int ascii_upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// The highlight to the next entry after it whose name begins with `letter`, in
+// either case, going round from the last entry to the first; none: it stays.
+void jump_to_letter(Browser& browser, int letter) {
+  const int wanted = ascii_upper(letter);
+  for (int step = 1; step <= browser.count; ++step) {
+    const int index = (browser.cursor + step) % browser.count;
+    const auto first = static_cast<unsigned char>(browser.entries[static_cast<std::size_t>(index)].name[0]);
+    if (ascii_upper(first) == wanted) {
+      browser.cursor = index;
+      return;
+    }
+  }
+}
+}  // namespace
 
 void run_browser(Browser& browser, Selection& selection) {
   for (;;) {
@@ -12,6 +47,16 @@ void run_browser(Browser& browser, Selection& selection) {
       if (browser.cursor != 0) --browser.cursor;
     } else if (key == KEY_DOWN) {
       if (browser.cursor < browser.count - 1) ++browser.cursor;
+    } else if (key == KEY_PAGE_UP) {
+      move_cursor_by(browser, -FILE_PANEL_ROWS);
+    } else if (key == KEY_PAGE_DOWN) {
+      move_cursor_by(browser, FILE_PANEL_ROWS);
+    } else if (key == KEY_HOME) {
+      browser.cursor = 0;
+    } else if (key == KEY_END) {
+      move_cursor_by(browser, browser.count);
+    } else if (is_letter(key)) {
+      jump_to_letter(browser, key);
     } else if (key == KEY_ENTER_CODE) {
       if (browser.count == 0) continue;  // an empty listing has nothing to act on
       // Copied: a change of directory replaces the listing the name lies in.

@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_setup.h"
 #include "datafile/data_file.h"
 #include "platform/console/console.h"
-#include "platform/console/keyboard.h"
+#include "support/stdin_keys.h"
 #include "screen/screen.h"
 
 namespace {
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   write_fuzz_input(DATA_FILE, data, size);
   // Enough keys for any error message; the terminal is never opened, so nothing is drawn.
-  keyboard_use_bytes(std::string(16, 'x'));
+  keys_on_stdin(std::string(16, 'x'));
   Browser browser;
   browser.currentDir = CURRENT_DIR;
   const int kind = read_data_file_details(browser, DATA_FILE);

@@ -10,7 +10,7 @@
 #include "browser/browser.h"
 #include "fuzz/fuzz_setup.h"
 #include "platform/console/console.h"
-#include "platform/console/keyboard.h"
+#include "support/stdin_keys.h"
 #include "screen/screen.h"
 #include "selection/list_file.h"
 #include "selection/selection.h"
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every refused entry (a repeat, a sixth one) waits for a key; a line of at
   // least two bytes and its line feed come before each, so this is plenty. Running
   // out would end the process through the fatal path.
-  keyboard_use_bytes(std::string(size + 16, 'x'));
+  keys_on_stdin(std::string(size + 16, 'x'));
   Browser browser;
   browser.currentDir = CURRENT_DIR;
   // Whatever the reader shows, the directory must be back on the status line, steady, when it is done.

@@ -5,10 +5,10 @@
 
 #include "browser/browser.h"
 #include "platform/console/console.h"
-#include "platform/console/keyboard.h"
 #include "screen/screen.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
+#include "support/stdin_keys.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TEST(Browser, AFailedChangeOfDirectoryChangesNothing) {
   b.top = 1;
   const std::string dir = b.currentDir;
   const auto before = listed(b);
-  keyboard_use_bytes("x");
+  keys_on_stdin("x");
   browse_to(b, "PLAIN");  // a plain file the directory pass lists
   EXPECT_EQ(listed(b), before);
   EXPECT_EQ(b.cursor, 2);

@@ -9,11 +9,11 @@
 #include "datafile/data_file.h"
 #include "platform/console/console.h"
 #include "platform/dosfs/dos_file.h"
-#include "platform/console/keyboard.h"
 #include "screen/screen.h"
 #include "tools/egg_writer.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
+#include "support/screens_at_keys.h"
 
 namespace {
 
@@ -173,13 +173,14 @@ TEST(ReadDataFileDetails, FollowsTheFileFormat) {
     if (c.bytes) make_file(linux_path, *c.bytes);
     fresh_console();
     draw_main_screen();
-    keyboard_use_bytes("x");
-
-    EXPECT_EQ(read_data_file_details(browser, c.path), c.kind);
-
     // An error blinks on the status line and waits for one key, the info panel untouched;
     // without one no key is read.
-    const std::vector<Console>& seen = keyboard_screens_at_keys();
+    int kind = 0;
+    const KeysRun run =
+        run_with_keys([&] { kind = read_data_file_details(browser, c.path); }, c.error.empty() ? "" : "x");
+    EXPECT_EQ(kind, c.kind);
+    EXPECT_EQ(run.unread, 0u);
+    const std::vector<Console>& seen = run.screens;
     if (c.error.empty()) {
       EXPECT_TRUE(seen.empty());
     } else {

@@ -13,12 +13,12 @@
 #include "browser/browser.h"
 #include "platform/dosfs/dos_dir.h"
 #include "platform/dosfs/dos_dir.h"
-#include "platform/console/keyboard.h"
 #include "screen/screen.h"
 #include "selection/list_file.h"
 #include "selection/selection.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
+#include "support/stdin_keys.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST(FaultsDeathTest, AListFileThatIsADirectoryCannotBeOpenedForWriting) {
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        keyboard_use_bytes("k");
+        keys_on_stdin("k");
         Selection s;
         s.paths[0] = "C:\\NEW.EGG";
         s.count = 1;
@@ -74,7 +74,7 @@ TEST(FaultsDeathTest, InputThatEndsWhileAKeyIsAwaitedIsFatalAndSavesNothing) {
     EXPECT_EXIT(
         {
           dup2(2, 1);
-          keyboard_use_bytes(c.keys);
+          keys_on_stdin(c.keys);
           const Browser b = browser_here();
           Selection s;
           if (c.start_up) load_list_file(LIST_FILE_NAME, b, s);
@@ -95,7 +95,7 @@ TEST(Faults, TheCurrentDirectoryRemovedTheBrowserGoesBackUp) {
   make_file("EGGS/A.EGG");
   Browser b = browser_here();
   const std::string start = b.currentDir;
-  keyboard_use_bytes("k!");
+  keys_on_stdin("k!");
   fresh_console();
   browse_to(b, "EGGS");
   browse_to(b, "ADDONS");
@@ -130,7 +130,7 @@ TEST(Faults, TheWholeTreeRemovedGoingUpIsRefused) {
   ScratchDir scratch;
   make_dir("GAME/EGGS");
   const std::string game = scratch.path + "/GAME";
-  keyboard_use_bytes("k!");
+  keys_on_stdin("k!");
   fresh_console();
   Browser b = browser_here();
   browse_to(b, "GAME");

@@ -4,6 +4,11 @@
 
 #include <string>
 
+// The terminal library's macros (lines, columns) would clash with the test's names.
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+#include <term.h>
+
 namespace {
 // The key bytes a terminal's bytes turn into; `wait_runs_out` adds a pause at the end.
 std::string keys_of(const std::string& bytes, bool wait_runs_out = false) {
@@ -81,3 +86,29 @@ TEST(KeySequences, LoneEscapeWaitsThenIsTwentySeven) {
   EXPECT_FALSE(key_parser_waiting(parser));
 }
 
+// What the terminals' own descriptions say their keys send: each becomes its
+// PC key, for the kinds of terminal a player is likely to run the program in.
+TEST(KeySequences, KeysAsTerminfoDescribesThem) {
+  const struct {
+    const char* capability;
+    unsigned char scan;
+  } keys[] = {{"khome", SCAN_HOME}, {"kend", SCAN_END},   {"kpp", SCAN_PAGE_UP},
+              {"knp", SCAN_PAGE_DOWN}, {"kcuu1", SCAN_UP}, {"kcud1", SCAN_DOWN}};
+  const char* terms[] = {"xterm", "xterm-256color", "tmux-256color", "screen", "screen-256color",
+                         "linux", "rxvt-unicode",   "vt220",         "vt100",  "Eterm"};
+  TERMINAL* before = cur_term;
+  int described = 0;
+  for (const char* term : terms) {
+    int error = 0;
+    if (setupterm(term, -1, &error) != OK) continue;  // not installed here
+    ++described;
+    for (const auto& key : keys) {
+      char* sent = tigetstr(key.capability);
+      if (sent == nullptr || sent == reinterpret_cast<char*>(-1)) continue;  // the terminal has no such key
+      EXPECT_EQ(keys_of(sent), ext(key.scan)) << term << " " << key.capability;
+    }
+    del_curterm(cur_term);
+  }
+  set_curterm(before);
+  EXPECT_GE(described, 5) << "ncurses-base describes these terminals";
+}

@@ -12,12 +12,13 @@
 #include "platform/console/console.h"
 #include "platform/dosfs/dos_dir.h"
 #include "platform/dosfs/dos_dir.h"
-#include "platform/console/keyboard.h"
 #include "screen/screen.h"
 #include "selection/list_file.h"
 #include "selection/selection.h"
 #include "support/scratch_dir.h"
+#include "support/screens_at_keys.h"
 #include "support/screen_text.h"
+#include "support/stdin_keys.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(LoadListFile, ReadsTheEggsSectionAsDosDid) {
     ScratchDir scratch;
     if (c.file) make_file("EGGS.INI", *c.file);
     fresh_console();
-    keyboard_use_bytes(c.keys + "!");
+    keys_on_stdin(c.keys + "!");
     const Browser b = browser_here();
     Selection s;
     load_list_file(LIST_FILE_NAME, b, s);
@@ -103,20 +104,22 @@ TEST(LoadListFile, APathTooLongForTheListFileIsRefusedWhenAdmitted) {
   };
   for (const Case& c : cases) {
     fresh_console();
-    keyboard_use_bytes(c.admitted ? "!" : "k!");
     Selection s;
-    if (c.quiet) {
-      make_file("EGGS.INI", "[EGGS]\n" + c.line + "\n");
-      load_list_file(LIST_FILE_NAME, browser_here(), s);
-    } else {
-      add_path(browser_here(), c.line, s, false);
-    }
+    if (c.quiet) make_file("EGGS.INI", "[EGGS]\n" + c.line + "\n");
+    const KeysRun run = run_with_keys(
+        [&] {
+          if (c.quiet)
+            load_list_file(LIST_FILE_NAME, browser_here(), s);
+          else
+            add_path(browser_here(), c.line, s, false);
+        },
+        c.admitted ? "" : "k");
     EXPECT_EQ(paths_of(s), c.admitted ? std::vector<std::string>{dir + "\\" + c.line} : std::vector<std::string>{})
         << c.what;
-    EXPECT_EQ(read_key(), '!') << c.what;
+    EXPECT_EQ(run.unread, 0u) << c.what;
     if (!c.admitted) {
-      ASSERT_FALSE(keyboard_screens_at_keys().empty()) << c.what;
-      console() = keyboard_screens_at_keys()[0];
+      ASSERT_FALSE(run.screens.empty()) << c.what;
+      console() = run.screens[0];
       EXPECT_EQ(status_line(), refused) << c.what;
     }
   }
@@ -153,7 +156,7 @@ TEST(LoadListFileDeathTest, ALineOf255CharactersIsFatal) {
     EXPECT_EXIT(
         {
           dup2(2, 1);
-          keyboard_use_bytes("k");
+          keys_on_stdin("k");
           Selection s;
           load_list_file(LIST_FILE_NAME, browser_here(), s);
         },
@@ -221,7 +224,7 @@ TEST(SaveListFileDeathTest, AFailedSaveLeavesTheOldListWhole) {
     make_file("EGGS.INI", old_text);
     const auto save_under_limit = [&c] {
       dup2(2, 1);
-      keyboard_use_bytes("k");
+      keys_on_stdin("k");
       Selection s;
       s.paths[0] = "C:\\" + std::string(1000, 'N');
       s.count = 1;
@@ -241,7 +244,7 @@ TEST(SaveListFileDeathTest, AFailedSaveLeavesTheOldListWhole) {
 TEST(HandOver, AnsweringNoTwiceLeavesTheListFileUntouchedAndTheScreenReset) {
   ScratchDir scratch;
   make_file("EGGS.INI", "mine");
-  keyboard_use_bytes("xnqn!");
+  keys_on_stdin("xnqn!");
   Selection s;
   s.count = 1;
   s.paths[0] = "C:\\NEW.EGG";
@@ -259,7 +262,7 @@ TEST(HandOverDeathTest, AMissingGameIsFatal) {
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        keyboard_use_bytes("yyk");
+        keys_on_stdin("yyk");
         Selection s;
         hand_over(browser_here(), s);
       },
@@ -283,7 +286,7 @@ TEST(HandOverDeathTest, AwayFromTheStartDirectoryNothingIsWrittenOrStarted) {
     EXPECT_EXIT(
         {
           dup2(2, 1);
-          keyboard_use_bytes(c.keys);
+          keys_on_stdin(c.keys);
           Selection s;
           hand_over(browser_here(), s, false);
         },

@@ -14,7 +14,6 @@
 
 #include "browser/browser.h"
 #include "datafile/data_file.h"
-#include "platform/console/keyboard.h"
 #include "platform/dosfs/command_line.h"
 #include "platform/dosfs/dos_dir.h"
 #include "platform/process/launch.h"
@@ -24,6 +23,7 @@
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
+#include "support/stdin_keys.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(SpecialFiles, AFifoInAnyPlaceOfAFileIsRefusedWithoutWaiting) {
   const Case cases[] = {
       {"a data file chosen in the browser", "PIPE.EGG",
        [] {
-         keyboard_use_bytes("k!");
+         keys_on_stdin("k!");
          fresh_console();
          const Browser b = browser_here();
          return read_data_file_details(b, b.currentDir + "\\PIPE.EGG") == KIND_UNUSABLE &&
@@ -44,7 +44,7 @@ TEST(SpecialFiles, AFifoInAnyPlaceOfAFileIsRefusedWithoutWaiting) {
        }},
       {"a data file on the command line", "pipe.egg",
        [] {
-         keyboard_use_bytes("k!");
+         keys_on_stdin("k!");
          fresh_console();
          const Browser b = browser_here();
          Selection s;
@@ -98,7 +98,7 @@ TEST(SpecialFiles, ADeviceOrAFifoBehindALinkIsNeverOpened) {
        0},
       {"the list file when it is saved: refused", "EGGS.INI",
        [] {
-         keyboard_use_bytes("k");
+         keys_on_stdin("k");
          dos_remember_start_dir();
          Selection s;
          load_list_file(LIST_FILE_NAME, browser_here(), s);
@@ -109,7 +109,7 @@ TEST(SpecialFiles, ADeviceOrAFifoBehindALinkIsNeverOpened) {
       {"the game", "VORBY.EXE", [] { return launch_program(GAME_NAME, {}) == LaunchFailure::COULD_NOT_LAUNCH ? 0 : 1; }, 0},
       {"a data file", "LINK.EGG",
        [] {
-         keyboard_use_bytes("k");
+         keys_on_stdin("k");
          fresh_console();
          const Browser b = browser_here();
          return read_data_file_details(b, b.currentDir + "\\LINK.EGG") == KIND_UNUSABLE ? 0 : 1;

@@ -29,12 +29,12 @@
 #include <string>
 
 #include "browser/browser.h"
-#include "platform/console/keyboard.h"
 #include "platform/dosfs/dos_dir.h"
 #include "selection/list_file.h"
 #include "selection/selection.h"
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
+#include "support/stdin_keys.h"
 
 // The address sanitizer's shadow memory needs more address space than any limit
 // a test of memory use would set.
@@ -69,7 +69,7 @@ void start_up_here() {
 ChildResult save_in_child(bool as_nobody, rlim_t size_limit) {
   return run_in_child(
       [size_limit] {
-        keyboard_use_bytes("k");
+        keys_on_stdin("k");
         start_up_here();
         if (size_limit != NO_LIMIT) {
           const rlimit limit{size_limit, size_limit};
@@ -364,7 +364,7 @@ TEST(SaveAttacks, ThroughALinkOnlyTheFileReadAtStartUpIsWritten) {
     c.before_start_up();
     const std::function<void()> before_save = c.before_save;
     const ChildResult result = run_in_child([&before_save] {
-      keyboard_use_bytes("k");
+      keys_on_stdin("k");
       start_up_here();
       before_save();
       save_list_file(LIST_FILE_NAME, new_selection());
@@ -448,7 +448,7 @@ TEST(SaveAttacks, AHugeListFileIsSavedInBoundedMemoryAndSignalsComeBack) {
   const struct stat before = status_of("EGGS.INI");
 
   const ChildResult result = run_in_child([] {
-    keyboard_use_bytes("k");
+    keys_on_stdin("k");
     start_up_here();
 #ifndef EGGSEL_ADDRESS_SANITIZER
     const rlimit memory{rlim_t{1} << 30, rlim_t{1} << 30};
@@ -547,7 +547,7 @@ TEST(SaveAttacks, RootSavingWhileAnotherUserSwapsDirectoriesWritesOnlyTheFileItR
     std::ofstream("game/x/list", std::ios::binary | std::ios::trunc) << OLD;
     const pid_t pid = swapper.pid;
     const ChildResult result = run_in_child([pid] {
-      keyboard_use_bytes("k");
+      keys_on_stdin("k");
       if (chdir("game") != 0) return 125;
       start_up_here();
       kill(pid, SIGCONT);

@@ -6,9 +6,9 @@
 
 #include "browser/browser.h"
 #include "platform/console/console.h"
-#include "platform/console/keyboard.h"
 #include "screen/screen.h"
 #include "support/screen_text.h"
+#include "support/stdin_keys.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ TEST(ShowError, BlinksUntilAnyKeyThenShowsTheDirectory) {
   draw_main_screen();
   const Browser b = browser_in("C:\\GAMES");
   // An extended key is consumed whole: the next read sees the 'z'.
-  keyboard_use_bytes(std::string("\0\x48z", 3));
+  keys_on_stdin(std::string("\0\x48z", 3));
   show_error("Can't change to that directory", b);
   EXPECT_EQ(status_line(), "C:\\GAMES");
   EXPECT_EQ(console_text_colour_at(4, 4), WHITE);
@@ -146,7 +146,7 @@ TEST(AskYesNo, IgnoresEveryKeyButYAndN) {
   };
   for (const Case& c : cases) {
     fresh_console();
-    keyboard_use_bytes(c.keys);
+    keys_on_stdin(c.keys);
     const Browser b = browser_in("C:\\X");
     EXPECT_EQ(ask_yes_no("Run VORBY.EXE now?", b), c.answer);
     EXPECT_EQ(status_line(), "C:\\X");
@@ -155,7 +155,7 @@ TEST(AskYesNo, IgnoresEveryKeyButYAndN) {
 }
 
 TEST(ReadKey, ExtendedKeysAre256PlusTheScanCode) {
-  keyboard_use_bytes(std::string("\0\x48\0\x50\x03\r", 6));
+  keys_on_stdin(std::string("\0\x48\0\x50\x03\r", 6));
   EXPECT_EQ(read_key(), KEY_UP);
   EXPECT_EQ(read_key(), KEY_DOWN);
   EXPECT_EQ(read_key(), 3);
@@ -184,7 +184,7 @@ TEST(FatalErrorDeathTest, WritesTheMessageAndEndsWithStatusOneAfterOneKey) {
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        keyboard_use_bytes("k");
+        keys_on_stdin("k");
         draw_main_screen();
         fatal_error("Out of memory");
       },
@@ -196,7 +196,7 @@ TEST(FatalErrorDeathTest, EndsAtOnceWhenTheKeysHaveRunOut) {
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        keyboard_use_bytes("");
+        keys_on_stdin("");
         read_key();
       },
       testing::ExitedWithCode(1), "Keyboard input ended");

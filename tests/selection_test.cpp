@@ -7,12 +7,13 @@
 #include "flow/flow.h"
 #include "platform/console/console.h"
 #include "platform/dosfs/dos_dir.h"
-#include "platform/console/keyboard.h"
 #include "screen/screen.h"
 #include "selection/selection.h"
 #include "tools/egg_writer.h"
 #include "support/scratch_dir.h"
+#include "support/screens_at_keys.h"
 #include "support/screen_text.h"
+#include "support/stdin_keys.h"
 
 namespace {
 
@@ -78,16 +79,16 @@ TEST(AddToSelection, AdmitsByTheRules) {
     EggsDir dir;
     Selection s;
     for (const std::string& name : c.before) add_to_selection(dir.browser, dir.browser.currentDir, name, s, true);
-    keyboard_use_bytes(c.keys + "!");
-    add_command(dir.browser, c.chosen, s);
+    const KeysRun run = run_with_keys([&] { add_command(dir.browser, c.chosen, s); }, c.keys);
 
     std::vector<std::string> expected;
     for (const std::string& name : c.after) expected.push_back(dir.path(name));
     EXPECT_EQ(paths_of(s), expected) << c.what;
-    EXPECT_EQ(read_key(), '!') << c.what << ": keys consumed";
-    const std::vector<Console>& seen = keyboard_screens_at_keys();
+    EXPECT_EQ(run.unread, 0u) << c.what << ": keys consumed";
+    const std::vector<Console>& seen = run.screens;
     if (!c.status_at_first_key.empty()) {
       ASSERT_GE(seen.size(), 1u) << c.what;
+      const Console after = console();
       console() = seen[0];
       EXPECT_EQ(status_line(), c.status_at_first_key) << c.what;
       EXPECT_EQ(console_text_colour_at(STATUS_COLUMN, STATUS_ROW), WHITE + BLINK) << c.what;
@@ -95,7 +96,7 @@ TEST(AddToSelection, AdmitsByTheRules) {
         EXPECT_EQ(info_line(0), "File:     " + dir.path(c.chosen).substr(0, 45)) << c.what;
       else
         EXPECT_EQ(info_line(0), HELP_TEXT[0]) << c.what << ": the details stay off a refused file";
-      console() = seen.back();
+      console() = after;
     }
     // Afterwards: help text back, the directory on the status line, the panel redrawn.
     EXPECT_EQ(info_line(0), HELP_TEXT[0]) << c.what;
@@ -156,22 +157,21 @@ TEST(RemoveCommand, ShowsTheDetailsAsksAndShiftsLaterSlots) {
   for (const char* name : {"PRI.EGG", "S1.EGG", "S2.EGG", "S3.EGG"})
     add_to_selection(dir.browser, dir.browser.currentDir, name, s, true);
 
-  keyboard_use_bytes("n!");
-  remove_command(dir.browser, s, 1);
+  EXPECT_EQ(run_with_keys([&] { remove_command(dir.browser, s, 1); }, "n").unread, 0u);
   EXPECT_EQ(s.count, 4);
-  EXPECT_EQ(read_key(), '!');
 
-  keyboard_use_bytes("xy!");
-  remove_command(dir.browser, s, 1);
+  const KeysRun run = run_with_keys([&] { remove_command(dir.browser, s, 1); }, "xy");
   EXPECT_EQ(paths_of(s), (std::vector<std::string>{dir.path("PRI.EGG"), dir.path("S2.EGG"), dir.path("S3.EGG")}));
-  EXPECT_EQ(read_key(), '!');
-  console() = keyboard_screens_at_keys()[0];
+  EXPECT_EQ(run.unread, 0u);
+  ASSERT_EQ(run.screens.size(), 2u);
+  const Console after = console();
+  console() = run.screens[0];
   EXPECT_EQ(status_line(), "Sure you want to remove this file from the list? Please press Y or N...");
   EXPECT_EQ(info_line(0), "File:     " + dir.path("S1.EGG").substr(0, 45));
   EXPECT_EQ(console_text_colour_at(SELECTION_COLUMN, SELECTION_TOP_ROW + 1), WHITE);
   EXPECT_EQ(console_text_colour_at(SELECTION_COLUMN, SELECTION_TOP_ROW), LIGHT_RED);
   EXPECT_EQ(console_text_colour_at(SELECTION_COLUMN, SELECTION_TOP_ROW + 2), LIGHT_RED);
-  console() = keyboard_screens_at_keys().back();
+  console() = after;
   EXPECT_EQ(screen_text(SELECTION_COLUMN, SELECTION_TOP_ROW + 1, 3 + SELECTION_PATH_WIDTH).substr(0, 3 + dir.path("S2.EGG").size()), "2: " + dir.path("S2.EGG"));
   EXPECT_EQ(screen_text(SELECTION_COLUMN, SELECTION_TOP_ROW + 3, 3 + SELECTION_PATH_WIDTH), "4: " + std::string(SELECTION_PATH_WIDTH, ' '));
   EXPECT_EQ(info_line(0), HELP_TEXT[0]);
@@ -182,11 +182,11 @@ TEST(RemoveCommand, ADeletedFileCanStillBeRemoved) {
   Selection s;
   add_path(dir.browser, "C:\\NOWHERE\\P.EGG", s, true);
   add_path(dir.browser, "C:\\NOWHERE\\GONE.EGG", s, true);
-  keyboard_use_bytes("ky!");
-  remove_command(dir.browser, s, 1);
+  const KeysRun run = run_with_keys([&] { remove_command(dir.browser, s, 1); }, "ky");
   EXPECT_EQ(paths_of(s), std::vector<std::string>{"C:\\NOWHERE\\P.EGG"});
-  EXPECT_EQ(read_key(), '!');
-  console() = keyboard_screens_at_keys()[0];
+  EXPECT_EQ(run.unread, 0u);
+  ASSERT_FALSE(run.screens.empty());
+  console() = run.screens[0];
   EXPECT_EQ(status_line(), "ERROR: Couldn't open file for reading! Hit a key...");
 }
 
@@ -197,7 +197,7 @@ TEST(RunBrowser, DigitsActOnlyOnUsedSlotsBeyondP) {
     add_to_selection(dir.browser, dir.browser.currentDir, name, s, true);
   browse_to(dir.browser, ".");
   // "1", "4" to "9" and "0" do nothing with three files; "3" asks and removes.
-  keyboard_use_bytes("1456789\x30" "3yq!");
+  keys_on_stdin("1456789\x30" "3yq!");
   run_browser(dir.browser, s);
   EXPECT_EQ(paths_of(s), (std::vector<std::string>{dir.path("PRI.EGG"), dir.path("S1.EGG")}));
   EXPECT_EQ(read_key(), '!');
@@ -210,7 +210,7 @@ TEST(RunBrowser, EnterOnADataFileOffersIt) {
   // Listing: .., BAD.EGG, ODD.EGG, PRI.EGG, S1.EGG...; the fourth entry is PRI.EGG.
   std::string keys;
   for (int i = 0; i < 3; ++i) keys += std::string("\0\x50", 2);
-  keyboard_use_bytes(keys + "\ryq!");
+  keys_on_stdin(keys + "\ryq!");
   run_browser(dir.browser, s);
   EXPECT_EQ(paths_of(s), std::vector<std::string>{dir.path("PRI.EGG")});
   EXPECT_EQ(read_key(), '!');

@@ -9,11 +9,10 @@
 #include <cstdlib>
 
 #include "platform/console/key_sequences.h"
-#include "platform/process/process.h"
 #include "platform/console/terminal.h"
 
 namespace {
-enum class Source { UNOPENED, TERMINAL, STREAM, BUFFER };
+enum class Source { UNOPENED, TERMINAL, STREAM };
 
 constexpr int ESCAPE_WAIT_MS = 100;  // long enough for a sequence's bytes, short enough not to feel slow
 
@@ -28,7 +27,8 @@ termios raw_modes{};
 volatile sig_atomic_t raw_mode = 0;
 volatile sig_atomic_t raw_wanted = 0;
 bool restore_registered = false;
-std::vector<Console> screens_at_keys;  // buffer source: the screen as each key was read
+// Signals arrived and not yet acted on: set by their handlers, taken by the key wait.
+volatile sig_atomic_t resize_arrived = 0;
 
 void enter_raw_mode() {
   raw_wanted = 1;
@@ -59,6 +59,14 @@ int end_of_input() {
   return -1;
 }
 
+// The events signals left for the key wait, acted on before it blocks again.
+void take_signal_events() {
+  if (resize_arrived != 0) {
+    resize_arrived = 0;
+    terminal_resized();
+  }
+}
+
 // Waits for standard input to be readable, with the resize and resume signals
 // let through only for the wait, so that none is missed between a check and
 // the wait. Returns poll's result (0 on timeout).
@@ -76,7 +84,7 @@ bool fill_keys() {
   const bool from_terminal = source == Source::TERMINAL;
   if (from_terminal) enter_raw_mode();
   while (!have_key()) {
-    platform_handle_signals();
+    take_signal_events();
     terminal_flush();
     const bool brief = from_terminal && key_parser_waiting(parser);
     const int ready = wait_for_input(brief ? ESCAPE_WAIT_MS : -1);
@@ -113,7 +121,12 @@ void keyboard_open() {
   if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_modes) == 0) {
     source = Source::TERMINAL;
     raw_modes = saved_modes;
-    raw_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    // Signals from keys stay on for Ctrl-Z alone, which stops the program as a
+    // shell's job control expects; Ctrl-C and Ctrl-\ arrive as the keys 3 and 28.
+    raw_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    raw_modes.c_lflag |= ISIG;
+    raw_modes.c_cc[VINTR] = _POSIX_VDISABLE;
+    raw_modes.c_cc[VQUIT] = _POSIX_VDISABLE;
     raw_modes.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
     raw_modes.c_cc[VMIN] = 1;
     raw_modes.c_cc[VTIME] = 0;
@@ -127,25 +140,9 @@ void keyboard_open() {
   }
 }
 
-void keyboard_use_bytes(const std::string& bytes) {
-  keyboard_restore();
-  source = Source::BUFFER;
-  keys = bytes;
-  next_key = 0;
-  ended = false;
-  parser = KeyParser{};
-  screens_at_keys.clear();
-}
-
-const std::vector<Console>& keyboard_screens_at_keys() { return screens_at_keys; }
-
 int keyboard_read_byte() {
   if (ended) return -1;
   if (source == Source::UNOPENED) keyboard_open();
-  if (source == Source::BUFFER) {
-    screens_at_keys.push_back(console());
-    return have_key() ? take_key() : end_of_input();
-  }
   if (source == Source::TERMINAL && terminal_too_small()) discard_keys();
   if (have_key()) return take_key();
   if (!fill_keys()) return end_of_input();
@@ -159,6 +156,10 @@ void keyboard_restore() {
   if (raw_mode == 0) return;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes);
   raw_mode = 0;
+}
+
+void keyboard_signal_arrived(int signo) {
+  if (signo == SIGWINCH) resize_arrived = 1;
 }
 
 void keyboard_release_for_signal() {

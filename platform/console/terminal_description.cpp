@@ -111,7 +111,7 @@ void read_capabilities(TerminalDescription& d) {
   d.bce = tigetflag("bce") > 0;
   d.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   const int colours = tigetnum("colors");
-  if (d.setaf.empty() || d.setab.empty() || colours < 8)
+  if (d.setaf.empty() || d.setab.empty() || colours < 8 || set_in_environment("NO_COLOR"))
     d.palette = Palette::MONOCHROME;
   else
     d.palette = colours >= 16 ? Palette::SIXTEEN : Palette::EIGHT;

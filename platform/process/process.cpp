@@ -13,7 +13,8 @@
 
 namespace {
 // Signals whose default ends the process, sent from outside or by the system:
-// each gives the terminal back first, then the process ends with status 128 + the signal.
+// each gives the terminal back first, then ends the process by that same signal,
+// so that a calling shell sees it killed by the signal and stops its loop.
 constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGPIPE, SIGUSR1,   SIGUSR2,
                                   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGSTKFLT, SIGIO};
 // A fault of the program itself: the terminal is given back and the signal
@@ -21,7 +22,6 @@ constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGPIPE, SI
 constexpr int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 constexpr int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-volatile sig_atomic_t window_resized = 0;
 sigset_t mask_at_start;
 bool signals_blocked = false;
 bool file_size_signal_ignored = false;
@@ -36,11 +36,6 @@ void take_terminal_again() {
   terminal_retake_for_signal();
 }
 
-void on_ending_signal(int signo) {
-  give_terminal_back();
-  _exit(128 + signo);
-}
-
 void act_by_default(int signo) {
   struct sigaction action{};
   action.sa_handler = SIG_DFL;
@@ -51,6 +46,12 @@ void act_by_default(int signo) {
   sigaddset(&only, signo);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(signo);
+}
+
+void on_ending_signal(int signo) {
+  give_terminal_back();
+  act_by_default(signo);
+  _exit(128 + signo);  // not reached: the default action has ended the process
 }
 
 void on_fault_signal(int signo) {
@@ -93,7 +94,7 @@ void on_stop_signal(int signo) {
   errno = saved_errno;
 }
 
-void on_resize(int) { window_resized = 1; }
+void on_resize(int signo) { keyboard_signal_arrived(signo); }
 
 void on_continue(int) {
   // After any stop, SIGSTOP included, the shell may have changed the modes and the screen.
@@ -157,13 +158,6 @@ void platform_start() {
     std::exit(1);
   }
   keyboard_open();
-}
-
-void platform_handle_signals() {
-  if (window_resized != 0) {
-    window_resized = 0;
-    terminal_resized();
-  }
 }
 
 void platform_unblock_signals() {

@@ -5,15 +5,14 @@
 
 // Installs the signal handlers, opens the terminal and the keyboard. A signal
 // whose default ends the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE,
-// SIGUSR1, ...) gives the terminal back and ends it with status 128 plus the
-// signal number, wherever it comes; SIGTSTP, SIGTTIN and SIGTTOU give it back
+// SIGUSR1, ...) gives the terminal back and then ends the process by its default
+// action, wherever it comes, so that the parent sees it killed by that signal;
+// SIGTSTP (Ctrl-Z, or kill from outside), SIGTTIN and SIGTTOU give it back
 // before the process stops, and SIGCONT takes it again with a full repaint.
+// SIGWINCH becomes an event of the key wait (keyboard_signal_arrived).
 // SIGXFSZ is ignored, so a write past the file-size limit is an error.
 // When the terminal cannot show the screen, says why on standard error and ends with status 1.
 void platform_start();
-
-// Called by the keyboard before it waits: acts on a resize that arrived.
-void platform_handle_signals();
 
 // Puts back the signal mask and dispositions the process started with; called just before another program is started in its place.
 void platform_unblock_signals();

@@ -293,3 +293,41 @@ e2e_make_dos_exe() {
     cat "$1"
   } >"$2"
 }
+
+# e2e_cells: the screen cell by cell from capture-pane -e, one line a row: each
+# cell's character, background and (for a cell that is not blank) its text
+# colour and attributes; then whether the cursor shows. Two screens that look
+# the same give the same text.
+E2E_CELLS_PY="$(cat <<'EOF'
+import re, sys
+for row, line in enumerate(sys.stdin.read().split("\n")):
+    state, cells = {"fg": "39", "bg": "49", "attrs": ""}, []
+    for part in re.split(r"(\x1b\[[0-9;]*m)", line):
+        if part.startswith("\x1b["):
+            codes = part[2:-1].split(";") if part[2:-1] else ["0"]
+            i = 0
+            while i < len(codes):
+                c = codes[i]
+                if c == "0":
+                    state = {"fg": "39", "bg": "49", "attrs": ""}
+                elif c in ("38", "48"):
+                    state["fg" if c == "38" else "bg"] = ";".join(codes[i:i + 3])
+                    i += 2
+                elif c.startswith(("3", "9")):
+                    state["fg"] = c
+                elif c.startswith(("4", "10")):
+                    state["bg"] = c
+                else:
+                    state["attrs"] += c
+                i += 1
+            continue
+        for ch in part:
+            look = (ch, state["bg"]) if ch == " " else (ch, state["fg"], state["bg"], state["attrs"])
+            cells.append("/".join(look))
+    print(row + 1, " ".join(cells))
+EOF
+)"
+e2e_cells() {
+  e2e_screen_colours | python3 -c "$E2E_CELLS_PY"
+  echo "cursor $(e2e_cursor_visible)"
+}

@@ -11,9 +11,14 @@ PIDFILE="$E2E_SCRATCH/eggsel.pid"
 
 list_file() { cksum "$DEMO/EGGS.INI"; }
 
-# Started from an interactive shell in the pane, with its process id kept (exec keeps it).
+# Started from an interactive shell in the pane, with its process id kept (exec
+# keeps it), by a parent that tells an exit status from an end by a signal:
+# "[exit N]" or "[signal N]".
+WAIT_PY='import subprocess, sys; r = subprocess.run(sys.argv[1:]).returncode; print("[signal %d]" % -r if r < 0 else "[exit %d]" % r)'
 start_eggsel() {
-  e2e_run_in_shell "$DEMO" "${1:-}sh -c 'echo \$\$ >$PIDFILE; exec $EGGSEL'"
+  e2e_shell 80 25 "$DEMO"
+  e2e_type "${1:-}python3 -c '$WAIT_PY' sh -c 'echo \$\$ >$PIDFILE; exec $EGGSEL'"
+  e2e_keys Enter
   e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
 }
 
@@ -41,46 +46,29 @@ for case in "TERM 15 main" "HUP 1 main" "INT 2 question" "QUIT 3 main" "TERM 15 
     e2e_wait_for "$E2E_QUESTION_SAVE"
   fi
   kill -"$signal" "$(cat "$PIDFILE")" || e2e_fail "no program to send SIG$signal to"
-  e2e_wait_for "[exit $((128 + number))]"
+  e2e_wait_for "[signal $number]"
   expect_terminal_back
   e2e_expect_equal "$(list_file)" "$before" "the list file after SIG$signal"
 done
 
-# The screen cell by cell from capture-pane -e: each cell's character, background
-# and (for a cell that is not blank) its text colour and attributes.
-CELLS_PY="$(cat <<'EOF'
-import re, sys
-for row, line in enumerate(sys.stdin.read().split("\n")):
-    state, cells = {"fg": "39", "bg": "49", "attrs": ""}, []
-    for part in re.split(r"(\x1b\[[0-9;]*m)", line):
-        if part.startswith("\x1b["):
-            codes = part[2:-1].split(";") if part[2:-1] else ["0"]
-            i = 0
-            while i < len(codes):
-                c = codes[i]
-                if c == "0":
-                    state = {"fg": "39", "bg": "49", "attrs": ""}
-                elif c in ("38", "48"):
-                    state["fg" if c == "38" else "bg"] = ";".join(codes[i:i + 3])
-                    i += 2
-                elif c.startswith(("3", "9")):
-                    state["fg"] = c
-                elif c.startswith(("4", "10")):
-                    state["bg"] = c
-                else:
-                    state["attrs"] += c
-                i += 1
-            continue
-        for ch in part:
-            look = (ch, state["bg"]) if ch == " " else (ch, state["fg"], state["bg"], state["attrs"])
-            cells.append("/".join(look))
-    print(row + 1, " ".join(cells))
-EOF
-)"
-screen_cells() {
-  e2e_screen_colours | python3 -c "$CELLS_PY"
-  echo "cursor $(e2e_cursor_visible)"
-}
+echo "--- a shell sees the program killed by the signal: a loop ends at SIGINT, SIGTERM is told"
+e2e_shell 80 25 "$DEMO"
+e2e_type "while :; do echo run >>$E2E_SCRATCH/runs; sh -c 'echo \$\$ >$PIDFILE; exec $EGGSEL'; done"
+e2e_keys Enter
+e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+kill -INT "$(cat "$PIDFILE")" || e2e_fail "no program to send SIGINT to"
+e2e_wait_gone "VORBY EGG SELECTOR"
+# The loop is over: what is typed now goes to the shell, not to a program started again.
+e2e_type "echo \"[after \$?]\""
+e2e_keys Enter
+e2e_wait_for "[after 130]"
+expect_equal "$(wc -l <"$E2E_SCRATCH/runs")" "1" "times the loop ran the program"
+e2e_type "sh -c 'echo \$\$ >$PIDFILE; exec $EGGSEL'"
+e2e_keys Enter
+e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+kill -TERM "$(cat "$PIDFILE")" || e2e_fail "no program to send SIGTERM to"
+e2e_wait_for "Terminated"
+expect_terminal_back
 
 echo "--- SIGTSTP then SIGCONT, SIGSTOP then SIGCONT: the terminal back while stopped, the same screen after"
 # STOP+CONT: continued from outside while the shell holds the terminal, the
@@ -94,7 +82,7 @@ for stop in TSTP STOP STOP+CONT; do
   e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
   e2e_keys Down
   e2e_wait_background 4 8 46
-  before="$(screen_cells)"
+  before="$(e2e_cells)"
   kill -"${stop%+CONT}" "$(cat "$PIDFILE")" || e2e_fail "no program to send SIG$stop to"
   e2e_wait_for "Stopped"
   if [ "$stop" = TSTP ]; then expect_terminal_back; fi
@@ -112,7 +100,7 @@ for stop in TSTP STOP STOP+CONT; do
   e2e_wait_for "VORBY EGG SELECTOR"
   e2e_wait_background 4 8 46
   sleep 0.3
-  after="$(screen_cells)"
+  after="$(e2e_cells)"
   [ "$before" = "$after" ] || e2e_fail "the screen after SIG$stop and SIGCONT differs:
 $(diff <(echo "$before") <(echo "$after") | head -n 20)"
   # Raw mode again: Ctrl-C is a plain key, Up moves the highlight back.

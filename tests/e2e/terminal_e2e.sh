@@ -83,11 +83,12 @@ e2e_keys Up
 e2e_wait_background 4 7 "$CYAN"
 expect_file_panel 7 "after Up"
 
-# Ctrl-C and Ctrl-Z are plain keys: nothing acts on them and the program stays.
-e2e_keys C-c C-z
+# Ctrl-C and Ctrl-\ are plain keys: nothing acts on them and the program stays
+# (Ctrl-Z suspends it: suspend_e2e.sh).
+e2e_keys C-c 'C-\'
 sleep 0.5
 e2e_expect_screen "VORBY EGG SELECTOR"
-e2e_screen | grep -qF '[exit ' && e2e_fail "Ctrl-C or Ctrl-Z ended the program"
+e2e_screen | grep -qF '[exit ' && e2e_fail "Ctrl-C or Ctrl-\\ ended the program"
 
 # A lone Escape ends the main loop, as q does; the closing question then comes up.
 e2e_keys Escape

@@ -2,6 +2,7 @@
 
 #include "browser/browser.h"
 #include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/dos_listing.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -6,6 +6,7 @@
 #include "platform/dosfs/dos_names.h"
 #include "platform/dosfs/dos_replace_file.h"
 #include "platform/dosfs/dos_text_file.h"
+#include "platform/process/process.h"
 #include "screen/screen.h"
 #include "selection/selection.h"
 
@@ -82,8 +83,24 @@ std::string list_file_text(const Selection& selection) {
   return text;
 }
 
+namespace {
+// The signals that would end the process wait while the file is replaced, so
+// that no save is left half done; whatever came meanwhile arrives after it.
+ReplaceResult replace_holding_signals(const std::string& name, const std::string& text) {
+  const HeldSignals held = platform_hold_signals();
+  try {
+    const ReplaceResult result = dos_replace_file(name, text);
+    platform_release_signals(held);
+    return result;
+  } catch (...) {
+    platform_release_signals(held);
+    throw;
+  }
+}
+}  // namespace
+
 void save_list_file(const std::string& name, const Selection& selection) {
-  switch (dos_replace_file(name, list_file_text(selection))) {
+  switch (replace_holding_signals(name, list_file_text(selection))) {
     case ReplaceResult::DONE:
       return;
     case ReplaceResult::CANT_CREATE:

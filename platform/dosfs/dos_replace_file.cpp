@@ -37,32 +37,6 @@ bool is_noted(const struct stat& status) {
   return noted.known && status.st_dev == noted.device && status.st_ino == noted.inode;
 }
 
-// The signals that would end the process by default and that can wait for the
-// few moments of a save; those a fault raises, and SIGXFSZ (ignored instead, so
-// that a write past the size limit fails with EFBIG), are left alone.
-struct SignalsHeld {
-  sigset_t previous_mask;
-  struct sigaction previous_xfsz;
-};
-
-void hold_signals(SignalsHeld& held) {
-  sigset_t set;
-  sigfillset(&set);
-  for (int signo : {SIGXFSZ, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGCHLD, SIGCONT, SIGTSTP,
-                    SIGTTIN, SIGTTOU, SIGWINCH, SIGURG})
-    sigdelset(&set, signo);
-  sigprocmask(SIG_BLOCK, &set, &held.previous_mask);
-  struct sigaction ignore{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGXFSZ, &ignore, &held.previous_xfsz);
-}
-
-void release_signals(const SignalsHeld& held) {
-  sigaction(SIGXFSZ, &held.previous_xfsz, nullptr);
-  sigprocmask(SIG_SETMASK, &held.previous_mask, nullptr);
-}
-
 bool write_all_at(int fd, const std::string& text, off_t offset) {
   std::size_t done = 0;
   while (done < text.size()) {
@@ -333,15 +307,5 @@ void dos_note_file_to_replace(std::string_view name) {
     noted = NotedFile{true, status.st_dev, status.st_ino};
 }
 
-ReplaceResult dos_replace_file(std::string_view name, const std::string& text) {
-  SignalsHeld held;
-  hold_signals(held);
-  try {
-    const ReplaceResult result = replace(name, text);
-    release_signals(held);
-    return result;
-  } catch (...) {
-    release_signals(held);
-    throw;
-  }
-}
+
+ReplaceResult dos_replace_file(std::string_view name, const std::string& text) { return replace(name, text); }

@@ -29,8 +29,8 @@ void dos_note_file_to_replace(std::string_view name);
 // is everything not allowed above: CANT_CREATE. A file is written in place only
 // when it can be read, and only as much of it is read first as the new text
 // covers; if the write fails, those bytes go back. WRITE_FAILED: the old file is
-// whole. No temporary file is left; the signals that would end the process wait
-// until the save is over, whatever its outcome, and a file size limit makes a
-// write fail instead of ending it.
+// whole. No temporary file is left. The caller holds the signals that would
+// end the process meanwhile (platform_hold_signals): a file size limit then
+// makes a write fail instead of ending it.
 enum class ReplaceResult { DONE, CANT_CREATE, WRITE_FAILED };
 ReplaceResult dos_replace_file(std::string_view name, const std::string& text);

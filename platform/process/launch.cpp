@@ -101,7 +101,8 @@ LaunchFailure run_dosbox(const std::string& dosbox, std::vector<std::string> arg
   keyboard_restore();
   sigset_t waited;
   sigemptyset(&waited);
-  for (int signo : {SIGCHLD, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&waited, signo);
+  sigaddset(&waited, SIGCHLD);
+  platform_add_ending_signals(waited);
   sigprocmask(SIG_BLOCK, &waited, nullptr);
   int report[2];  // the child's errno, should the exec fail
   if (pipe2(report, O_CLOEXEC) != 0) return fail_because_of(errno, "dosbox");

@@ -170,6 +170,30 @@ void platform_unblock_signals() {
   signals_blocked = false;
 }
 
+HeldSignals platform_hold_signals() {
+  HeldSignals held{};
+  sigset_t set;
+  sigfillset(&set);
+  for (int signo : FAULT_SIGNALS) sigdelset(&set, signo);
+  for (int signo : STOP_SIGNALS) sigdelset(&set, signo);
+  for (int signo : {SIGXFSZ, SIGCHLD, SIGCONT, SIGWINCH, SIGURG}) sigdelset(&set, signo);
+  sigprocmask(SIG_BLOCK, &set, &held.previous_mask);
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &held.previous_file_size);
+  return held;
+}
+
+void platform_release_signals(const HeldSignals& held) {
+  sigaction(SIGXFSZ, &held.previous_file_size, nullptr);
+  sigprocmask(SIG_SETMASK, &held.previous_mask, nullptr);
+}
+
+void platform_add_ending_signals(sigset_t& set) {
+  for (int signo : ENDING_SIGNALS) sigaddset(&set, signo);
+}
+
 void platform_write_stdout(const char* text) {
   std::fputs(text, stdout);
   std::fflush(stdout);

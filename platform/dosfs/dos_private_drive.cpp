@@ -36,12 +36,15 @@ std::string magic_link(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 bool make_way(const std::string& root, const std::vector<std::string_view>& names, const std::string& target) {
   std::string path = root;
   for (std::size_t i = 0; i + 1 < names.size(); ++i) {
-    path += "/" + std::string(names[i]);
+    path += '/';
+    path += names[i];
     if (mkdir(path.c_str(), PRIVATE_DIRECTORY) != 0 && errno != EEXIST) return false;
     struct stat status{};
     if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
   }
-  return symlink(target.c_str(), (path + "/" + std::string(names.back())).c_str()) == 0;
+  path += '/';
+  path += names.back();
+  return symlink(target.c_str(), path.c_str()) == 0;
 }
 
 // Every directory of the drive read-only, the deepest first, so that nothing

@@ -203,10 +203,10 @@ ReplaceResult write_in_place(const OpenFile& file, const std::string& text) {
   const auto new_size = static_cast<off_t>(text.size());
   std::string old(static_cast<std::size_t>(std::min(old_size, new_size)), '\0');
   if (!read_all_at_start(file.fd, old)) return ReplaceResult::WRITE_FAILED;
+  // Best effort: the save fails whatever happens here, and these are the old bytes.
   const auto put_back = [&] {
-    write_all_at(file.fd, old, 0);
-    if (new_size > old_size) ftruncate(file.fd, old_size);
-    fsync(file.fd);
+    if (write_all_at(file.fd, old, 0) && (new_size <= old_size || ftruncate(file.fd, old_size) == 0))
+      fsync(file.fd);
   };
   if (!write_all_at(file.fd, text, 0) || fsync(file.fd) != 0 ||
       (new_size < old_size && ftruncate(file.fd, new_size) != 0)) {

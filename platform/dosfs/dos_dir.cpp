@@ -79,6 +79,7 @@ Found find_in(int dir_fd, std::string_view dos_name) {
       }
       return found;
     }
+    if (!dos_listing_may_be_older_than_disk(dir_fd)) break;
   }
   return {false, std::string(dos_name), DosEntryKind::MISSING};
 }
@@ -249,10 +250,9 @@ void dos_release(DosLocation& location) {
 }
 
 std::optional<std::string> dos_entry_name(int dir_fd, std::string_view dos_name) {
-  const DosListing& listing = dos_listing_of_dir(dir_fd, true);
-  const std::optional<std::size_t> index = dos_listing_find(listing, dos_name);
-  if (!index) return std::nullopt;
-  return dos_listing_real_name(listing, *index);
+  const Found found = find_in(dir_fd, dos_name);
+  if (!found.exists) return std::nullopt;
+  return found.name;
 }
 
 std::optional<std::string> dos_linux_path(std::string_view dos_path) {

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "platform/dosfs/dos_names.h"
 
@@ -141,11 +142,15 @@ struct Namer {
   std::vector<Alias> aliases;
 };
 
+// Every bit of the name stirred into the low bits the table's mask keeps
+// (names of a huge directory often differ only in a digit or two).
 std::uint64_t hash_of(const char* name) {
-  const std::uint64_t head = big_endian_word<std::uint64_t>(name);
-  const std::uint64_t tail = big_endian_word<std::uint32_t>(name + 8);
-  std::uint64_t h = (head ^ (tail << 17) ^ (tail >> 3)) * 0x9E3779B97F4A7C15ull;
-  return h ^ (h >> 29);
+  std::uint64_t x = big_endian_word<std::uint64_t>(name) * 0x9E3779B97F4A7C15ull ^ big_endian_word<std::uint32_t>(name + 8);
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ull;
+  return x ^ (x >> 33);
 }
 
 void pad(char* out, std::string_view name) {
@@ -164,7 +169,8 @@ std::size_t slot_of(const Namer& namer, const std::vector<DosListedName>& names,
 }
 
 void make_room(Namer& namer, const std::vector<DosListedName>& names) {
-  if ((namer.used + 1) * 2 <= namer.slots.size()) return;
+  // At most three quarters full: linear probing stays short, the table small.
+  if ((namer.used + 1) * 4 <= namer.slots.size() * 3) return;
   std::vector<std::uint32_t> grown(std::max<std::size_t>(namer.slots.size() * 2, 1024), 0);
   namer.slots.swap(grown);
   for (std::uint32_t entry : grown)
@@ -288,41 +294,47 @@ void name_entry(Namer& namer, DosListing& listing, std::string_view real_name, D
 }
 
 // Most names need no alias: at most 12 characters, no space, a name part of
-// at most 8 and the rest from the first dot at most 4, no trailing dot. They
-// are listed straight, unless their short name is taken; false leaves a name
-// to name_entry.
-bool name_plain_entry(Namer& namer, DosListing& listing, std::string_view real_name, DosEntryKind kind) {
-  if (real_name.empty() || real_name.size() > SHORT_NAME_MAX || real_name.back() == '.') return false;
+// at most 8 and the rest from the first dot at most 4, no trailing dot. Their
+// record, when the name is one of them (and no other entry takes its short name).
+std::optional<DosListedName> plain_record(std::string_view real_name, DosEntryKind kind) {
+  const bool dot_entry = real_name == "." || real_name == "..";  // they keep their dots
+  if (real_name.empty() || real_name.size() > SHORT_NAME_MAX || (real_name.back() == '.' && !dot_entry))
+    return std::nullopt;
   DosListedName listed{};
   std::uint32_t lower_case = 0;
   std::size_t dot = real_name.size();
   for (std::size_t i = 0; i < real_name.size(); ++i) {
     const char c = real_name[i];
-    if (c == ' ') return false;
+    if (c == ' ') return std::nullopt;
     if (c == '.' && dot == real_name.size()) dot = i;
     listed.name[i] = dos_upper(c);
     if (listed.name[i] != c) lower_case |= 1u << i;
   }
-  if (dot > ALIAS_BASE_MAX || real_name.size() - dot > 4) return false;
+  if (dot > ALIAS_BASE_MAX || real_name.size() - dot > 4) return std::nullopt;
   listed.word = (static_cast<std::uint32_t>(kind) << KIND_SHIFT) | lower_case;
-  listing.names.push_back(listed);
-  make_room(namer, listing.names);
-  const std::size_t slot = slot_of(namer, listing.names, listed.name);
-  if (namer.slots[slot] != 0) {  // taken: an alias after all
-    listing.names.pop_back();
-    return false;
-  }
-  namer.slots[slot] = static_cast<std::uint32_t>(listing.names.size());
-  ++namer.used;
-  return true;
+  return listed;  // "." and "..": a dot at 0, at most 2 from it
 }
 
+// Names the next entry read as DOSBox does: straight when it needs no alias and
+// its short name is not taken yet.
 void add_entry(Namer& namer, DosListing& listing, std::string_view real_name, DosEntryKind kind) {
-  if (!name_plain_entry(namer, listing, real_name, kind)) name_entry(namer, listing, real_name, kind);
+  if (const std::optional<DosListedName> plain = plain_record(real_name, kind)) {
+    listing.names.push_back(*plain);
+    make_room(namer, listing.names);
+    const std::size_t slot = slot_of(namer, listing.names, plain->name);
+    if (namer.slots[slot] == 0) {
+      namer.slots[slot] = static_cast<std::uint32_t>(listing.names.size());
+      ++namer.used;
+      return;
+    }
+    listing.names.pop_back();  // taken: an alias after all
+  }
+  name_entry(namer, listing, real_name, kind);
 }
 
 void finish(DosListing& listing) {
-  std::sort(listing.names.begin(), listing.names.end(), comes_before);
+  std::sort(listing.names.begin(), listing.names.end(),
+            [](const DosListedName& a, const DosListedName& b) { return comes_before(a, b); });
 }
 
 // d_type spares a stat for most entries; only links and unknown types need one.
@@ -357,29 +369,62 @@ void reserve_for_directory(int dir_fd, DosListing& listing) {
   }
 }
 
-}  // namespace
+enum class ReadOutcome { DONE, UNREADABLE, NEEDS_ALIASES };
 
-bool dos_listing_read(DosListing& listing, int dir_fd) {
-  listing = DosListing{};
-  Namer namer;
+// Reads the directory from its start into the listing (in the order read).
+// With a namer, every entry is named as DOSBox names it; without one, only
+// names that need no alias are taken, and the first that does ends the reading.
+ReadOutcome read_entries(DosListing& listing, int dir_fd, Namer* namer) {
   reserve_for_directory(dir_fd, listing);
-  bool whole = lseek(dir_fd, 0, SEEK_SET) == 0;
+  if (lseek(dir_fd, 0, SEEK_SET) != 0) return ReadOutcome::UNREADABLE;
   const std::unique_ptr<char[]> buffer(new char[READ_BUFFER_BYTES]);
-  while (whole) {
+  for (;;) {
     const ssize_t got = getdents64(dir_fd, buffer.get(), READ_BUFFER_BYTES);
-    if (got <= 0) {
-      whole = got == 0;
-      break;
-    }
+    if (got < 0) return ReadOutcome::UNREADABLE;
+    if (got == 0) return ReadOutcome::DONE;
     for (ssize_t offset = 0; offset < got;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + offset);
       offset += entry->d_reclen;
-      add_entry(namer, listing, entry->d_name, kind_of_entry(dir_fd, *entry));
+      const DosEntryKind kind = kind_of_entry(dir_fd, *entry);
+      if (namer != nullptr) {
+        add_entry(*namer, listing, entry->d_name, kind);
+      } else if (const std::optional<DosListedName> plain = plain_record(entry->d_name, kind)) {
+        listing.names.push_back(*plain);
+      } else {
+        return ReadOutcome::NEEDS_ALIASES;
+      }
     }
   }
+}
+
+// True when two listed names are the same short name (in a finished listing, side by side).
+bool has_twins(const DosListing& listing) {
+  for (std::size_t i = 1; i < listing.names.size(); ++i) {
+    if (std::memcmp(listing.names[i - 1].name, listing.names[i].name, SHORT_NAME_MAX) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool dos_listing_read(DosListing& listing, int dir_fd) {
+  // First as if no name needed an alias, as in most directories: no table of
+  // names is needed then. A name that needs one, or two that DOS takes for one
+  // another, and the directory is read again, every entry named as DOSBox names
+  // it in the order read.
+  listing = DosListing{};
+  ReadOutcome outcome = read_entries(listing, dir_fd, nullptr);
+  if (outcome != ReadOutcome::NEEDS_ALIASES) {
+    finish(listing);
+    listing.whole = outcome == ReadOutcome::DONE;
+    if (!listing.whole || !has_twins(listing)) return listing.whole;
+  }
+  listing = DosListing{};
+  Namer namer;
+  outcome = read_entries(listing, dir_fd, &namer);
   finish(listing);
-  listing.whole = whole;
-  return whole;
+  listing.whole = outcome == ReadOutcome::DONE;
+  return listing.whole;
 }
 
 DosListing dos_listing_of(const std::vector<std::pair<std::string, DosEntryKind>>& entries_in_read_order) {

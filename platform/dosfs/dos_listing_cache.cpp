@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,8 +19,12 @@ struct KeptListing {
   int fd = -1;  // held, so that the directory stays this one
   struct stat status{};  // when read: device, inode, and the times that change with its entries
   unsigned long reading = 0;
+  timespec read_at{};  // when the reading began, by the clock file times come from
   DosListing listing;
 };
+
+// Wider than any file system's clock tick (FAT's is two seconds).
+constexpr long CLOCK_TICK_MARGIN_SECONDS = 3;
 
 std::vector<std::unique_ptr<KeptListing>>& kept_listings() {
   static std::vector<std::unique_ptr<KeptListing>> kept;
@@ -46,6 +51,7 @@ KeptListing* find_kept(const struct stat& status) {
 }
 
 void read_into(KeptListing& kept, int dir_fd) {
+  clock_gettime(CLOCK_REALTIME, &kept.read_at);
   if (kept.fd < 0) kept.fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const bool read = kept.fd >= 0 && fstat(kept.fd, &kept.status) == 0 && dos_listing_read(kept.listing, kept.fd);
   // A directory that yields nothing at all (one without read permission, or
@@ -84,6 +90,15 @@ const DosListing& dos_listing_of_dir(int dir_fd, bool fresh) {
   kept->listing = DosListing{};  // the old reading goes before the new one grows
   read_into(*kept, dir_fd);
   return kept->listing;
+}
+
+bool dos_listing_may_be_older_than_disk(int dir_fd) {
+  struct stat status{};
+  if (fstat(dir_fd, &status) != 0) return true;
+  const KeptListing* kept = find_kept(status);
+  if (kept == nullptr) return true;
+  const long since = kept->read_at.tv_sec - CLOCK_TICK_MARGIN_SECONDS;
+  return status.st_mtim.tv_sec >= since || status.st_ctim.tv_sec >= since;
 }
 
 unsigned long dos_listing_reading(int dir_fd) {

@@ -12,6 +12,12 @@
 // gives an empty listing that is not whole.
 const DosListing& dos_listing_of_dir(int dir_fd, bool fresh);
 
+// True when the directory may have changed since its listing was read without
+// its times showing it: a change just before or after the reading can fall in
+// the same tick of the file system's clock. A name not found in the listing is
+// then looked for once more (dos_listing_of_dir with `fresh`).
+bool dos_listing_may_be_older_than_disk(int dir_fd);
+
 // A number that tells readings apart: a new one for every reading of any directory.
 unsigned long dos_listing_reading(int dir_fd);
 

@@ -217,6 +217,17 @@ open_one:
         mov cx, 8
         mov dx, tail
         int 21h
+        mov byte [tail+8], 0
+        mov si, tail                ; "= path tail"
+        jmp .opened
+.make:  mov dx, linebuf+1          ; "+path": create the file
+        mov ah, 3Ch
+        xor cx, cx
+        int 21h
+        jc .fail
+        mov bx, ax
+        mov si, str_made            ; "= +path made"
+.opened:
         mov ah, 3Eh
         int 21h
         mov dx, str_eq
@@ -225,23 +236,7 @@ open_one:
         call puts
         mov dx, str_sp
         call puts
-        mov byte [tail+8], 0
-        mov dx, tail
-        call putline
-        jmp .ret
-.make:  mov dx, linebuf+1          ; "+path": create the file
-        mov ah, 3Ch
-        xor cx, cx
-        int 21h
-        jc .fail
-        mov bx, ax
-        mov ah, 3Eh
-        int 21h
-        mov dx, str_eq
-        call puts
-        mov dx, linebuf
-        call puts
-        mov dx, str_made
+        mov dx, si
         call putline
         jmp .ret
 .dev:   mov ah, 3Eh
@@ -301,7 +296,7 @@ str_up  db '..', 0
 str_ini db 'EGGS.INI', 0
 str_out db 'OPENED.TXT', 0
 str_probe db 'PROBE.INI', 0
-str_made db ' made', 0
+str_made db 'made', 0
 output  dw 1
 pat_all db '*', 0
 pat_egg db '*.EGG', 0

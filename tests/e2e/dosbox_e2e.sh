@@ -35,6 +35,12 @@ run_eggsel() {
   STATUS=$?
 }
 
+# expect_cause WHAT LINE: the output ends with LINE, after the fatal message.
+expect_cause() {
+  [ "$(tail -n 1 <<<"$OUTPUT")" = "$2" ] || e2e_fail "$1: no cause line '$2' at the end of: $OUTPUT"
+  grep -qF 'EGG SELECTOR FATAL ERROR:' <<<"$(head -n -1 <<<"$OUTPUT")" || e2e_fail "$1: the cause came before the fatal message"
+}
+
 expect_fatal_launch() {
   [ "$STATUS" -eq 1 ] || e2e_fail "$1: exit status $STATUS, expected 1"
   grep -qF 'EGG SELECTOR FATAL ERROR:' <<<"$OUTPUT" && grep -qF "Couldn't launch VORBY.EXE" <<<"$OUTPUT" ||
@@ -86,9 +92,30 @@ cp "$BIN/dosbox" "$game/dosbox"
 for path in "$E2E_SCRATCH/nodosbox" ".:$E2E_SCRATCH/nodosbox" ""; do
   run_eggsel "$game" "$path" "qnyk"
   expect_fatal_launch "PATH '$path'"
+  expect_cause "PATH '$path'" "eggsel: dosbox is not installed (Debian package dosbox)"
   [ ! -e "$game/dosbox-called.txt" ] || e2e_fail "PATH '$path': a dosbox was started"
 done
 rm "$game/dosbox"
+
+# Why a launch failed, in one line on standard error after the fatal message.
+plain="$E2E_SCRATCH/CAUSES"
+mkdir -p "$plain/EGGS"
+run_eggsel "$plain" "$BIN:/usr/bin:/bin" "qnyk"
+expect_fatal_launch "no game"
+expect_cause "no game" "eggsel: VORBY.EXE is not in the start directory"
+printf '\177ELF not really' >"$plain/VORBY.EXE"
+run_eggsel "$plain" "$BIN:/usr/bin:/bin" "qnyk"
+expect_fatal_launch "a game that may not be run"
+expect_cause "a game that may not be run" "eggsel: VORBY.EXE is not executable"
+chmod +x "$plain/VORBY.EXE"
+run_eggsel "$plain" "$BIN:/usr/bin:/bin" "qnyk"
+expect_fatal_launch "a game that is no program"
+expect_cause "a game that is no program" "eggsel: VORBY.EXE is not a program this system can run"
+rm "$plain/VORBY.EXE"
+mkfifo "$plain/VORBY.EXE"
+run_eggsel "$plain" "$BIN:/usr/bin:/bin" "qnyk"
+expect_fatal_launch "a FIFO as the game"
+expect_cause "a FIFO as the game" "eggsel: VORBY.EXE is not a plain file that can be read"
 
 # A start directory DOS cannot write a path to is refused at start-up, DOSBox or not.
 for name in 'a;b' 'a"b' 'caf\xc3\xa9'; do

@@ -343,6 +343,8 @@ TEST_F(DosDir, ALinuxPathNamesThatVeryFile) {
   EXPECT_EQ(dos_linux_path(*lower), path("eggs/cave.egg"));
   EXPECT_EQ(dos_path_of_linux_file(path("eggs/big cave.egg")), dos_form(scratch_) + "\\EGGS\\BIGCAV~1.EGG");
   EXPECT_EQ(dos_path_of_linux_file(path("eggs/NUL.EGG")), std::nullopt);
+  make_link("big cave.egg", "eggs/link.egg");  // a link names the file it leads to, by the link's own name
+  EXPECT_EQ(dos_path_of_linux_file(path("eggs/link.egg")), dos_form(scratch_) + "\\EGGS\\LINK.EGG");
   EXPECT_EQ(dos_path_of_linux_file(path("eggs/missing.egg")), std::nullopt);
 }
 

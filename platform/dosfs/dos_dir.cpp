@@ -279,13 +279,13 @@ std::optional<std::string> dos_path_of_linux_file(std::string_view linux_path) {
     if (reached >= 0) close(reached);
     return std::nullopt;
   }
-  // Never a sibling: the DOS path must lead back to this very entry.
+  // Never a sibling: the DOS path must lead back to this very file (`reached`
+  // followed a link at the end, as an open does; so does the check).
   std::optional<DosLocation> location = dos_locate(std::string(DRIVE_ROOT) + *dos_path);
   struct stat there{};
   struct stat here{};
   const bool same = location && location->exists &&
-                    fstatat(location->dir_fd, location->name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    fstatat(reached, "", &here, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0 &&
+                    fstatat(location->dir_fd, location->name.c_str(), &there, 0) == 0 && fstat(reached, &here) == 0 &&
                     there.st_dev == here.st_dev && there.st_ino == here.st_ino;
   if (location) dos_release(*location);
   close(reached);

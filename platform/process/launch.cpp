@@ -103,44 +103,49 @@ LaunchFailure run_dosbox(const std::string& dosbox, std::vector<std::string> arg
   sigemptyset(&waited);
   sigaddset(&waited, SIGCHLD);
   platform_add_ending_signals(waited);
-  sigprocmask(SIG_BLOCK, &waited, nullptr);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &waited, &before);
+  int error = 0;
+  int status = 0;
   int report[2];  // the child's errno, should the exec fail
-  if (pipe2(report, O_CLOEXEC) != 0) return fail_because_of(errno, "dosbox");
-  const pid_t child = fork();
-  if (child < 0) {
+  pid_t child = -1;
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    error = errno;
+  } else if ((child = fork()) < 0) {
+    error = errno;
     close(report[0]);
     close(report[1]);
-    return fail_because_of(errno, "dosbox");
-  }
-  if (child == 0) {
+  } else if (child == 0) {
     close(report[0]);
     platform_unblock_signals();
     execv(dosbox.c_str(), argv.data());
-    const int error = errno;
-    (void)!write(report[1], &error, sizeof error);
+    const int failed = errno;
+    (void)!write(report[1], &failed, sizeof failed);
     std::_Exit(127);
-  }
-  close(report[1]);
-  int error = 0;
-  const bool exec_failed = read(report[0], &error, sizeof error) == static_cast<ssize_t>(sizeof error);
-  close(report[0]);
-  int status = 0;
-  for (;;) {
-    if (!exec_failed) {
-      siginfo_t info{};
-      if (sigwaitinfo(&waited, &info) < 0) continue;
-      if (info.si_signo != SIGCHLD) {
-        if (info.si_code == SI_USER || info.si_code == SI_QUEUE) kill(child, info.si_signo);
-        continue;
+  } else {
+    close(report[1]);
+    const bool exec_failed = read(report[0], &error, sizeof error) == static_cast<ssize_t>(sizeof error);
+    close(report[0]);
+    if (!exec_failed) error = 0;
+    for (;;) {
+      if (!exec_failed) {
+        siginfo_t info{};
+        if (sigwaitinfo(&waited, &info) < 0) continue;
+        if (info.si_signo != SIGCHLD) {
+          if (info.si_code == SI_USER || info.si_code == SI_QUEUE) kill(child, info.si_signo);
+          continue;
+        }
       }
+      const pid_t ended = waitpid(child, &status, exec_failed ? 0 : WNOHANG);
+      if (ended == child) break;
+      if (ended < 0 && errno != EINTR) break;
     }
-    const pid_t ended = waitpid(child, &status, exec_failed ? 0 : WNOHANG);
-    if (ended == child) break;
-    if (ended < 0 && errno != EINTR) break;
   }
   dos_remove_private_drive(drive);
-  if (exec_failed) return fail_because_of(error, "dosbox");
-  end_as(status);
+  if (error == 0 && child > 0) end_as(status);
+  // Not started: the signals go back as they were for the fatal path.
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return fail_because_of(error, "dosbox");
 }
 
 // A DOS program runs under DOSBox, in the current directory's DOS path on a

@@ -47,17 +47,16 @@ bool make_way(const std::string& root, const std::vector<std::string_view>& name
   return symlink(target.c_str(), path.c_str()) == 0;
 }
 
-// Every directory of the drive read-only, the deepest first, so that nothing
-// can be made outside the start directory; links stay as they are.
-void make_read_only(const std::string& root) {
+// Gives every directory of the drive, its own included, the mode: read-only
+// once made, so that nothing can be made outside the start directory, and the
+// player's alone again to be removed. Links stay as they are, never followed.
+void set_directory_modes(const std::string& root, mode_t mode) {
   std::error_code error;
-  std::vector<std::string> directories;
   for (auto it = std::filesystem::recursive_directory_iterator(root, error);
        !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_directory(error) && !it->is_symlink(error)) directories.push_back(it->path().string());
+    if (it->is_directory(error) && !it->is_symlink(error)) chmod(it->path().c_str(), mode);
   }
-  for (auto it = directories.rbegin(); it != directories.rend(); ++it) chmod(it->c_str(), READ_ONLY_DIRECTORY);
-  chmod(root.c_str(), READ_ONLY_DIRECTORY);
+  chmod(root.c_str(), mode);
 }
 
 // The files opened by full DOS paths, each by a handle that opens nothing
@@ -148,19 +147,15 @@ std::optional<DosPrivateDrive> dos_make_private_drive(const std::vector<std::str
     // A second line to the same file, or one through a file listed already, finds it there.
     if (file >= 0) make_way(drive.made, dos_path_names(full), magic_link(file));
   }
-  make_read_only(drive.made);
+  set_directory_modes(drive.made, READ_ONLY_DIRECTORY);
   drive.mount = magic_link(root);
   return drive;
 }
 
 void dos_remove_private_drive(DosPrivateDrive& drive) {
   if (!drive.made.empty()) {
+    set_directory_modes(drive.made, PRIVATE_DIRECTORY);
     std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(drive.made, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-      if (it->is_directory(error) && !it->is_symlink(error)) chmod(it->path().c_str(), PRIVATE_DIRECTORY);
-    }
-    chmod(drive.made.c_str(), PRIVATE_DIRECTORY);
     std::filesystem::remove_all(drive.made, error);  // links are removed, never followed
   }
   for (int fd : drive.kept) close(fd);

@@ -31,6 +31,10 @@ if [ "$(id -u)" -eq 0 ]; then
   fi
   AS_PLAYER="setpriv --reuid=nobody --regid=nogroup --clear-groups"
   OWN="chown -R nobody:nogroup"
+  # A copy the player may run: the build folder may lie where nobody can reach it.
+  cp "$EGGSEL" "$E2E_SCRATCH/eggsel" || e2e_fail "cannot copy the program"
+  chmod 755 "$E2E_SCRATCH/eggsel"
+  EGGSEL="$E2E_SCRATCH/eggsel"
 fi
 SCRATCH_DOS="$(e2e_dos_path "$E2E_SCRATCH")"
 mkdir -p "$E2E_SCRATCH/home" "$E2E_SCRATCH/bin"

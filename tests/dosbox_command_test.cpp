@@ -24,7 +24,8 @@ TEST(IsDosProgram, MzOrZmAtTheStartOnly) {
 }
 
 std::vector<std::string> expected_arguments(const std::string& cd, const std::string& run) {
-  return {"dosbox", "-noautoexec", "-c", "MOUNT C /proc/self/fd/5", "-c", "C:", "-c", cd, "-c", run, "-c", "EXIT"};
+  return {"dosbox", "-noautoexec", "-c", "MOUNT C /proc/self/fd/5", "-c", "C:", "-c", cd,
+          "-c", "Z:\\CONFIG -securemode", "-c", run, "-c", "EXIT"};
 }
 
 TEST(DosboxArguments, MountRootEnterTheDirectoryRunAndExit) {

@@ -1,5 +1,7 @@
-// The private drive C: a DOS game gets: the start directory and the listed
-// data files outside it, through handles, and nothing else.
+// The game's drive C: where no sandbox can be made: the start directory
+// through a handle, read-only copies of the listed data files outside it,
+// and nothing else; and what either kind of drive keeps of a list.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,18 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosfs/dos_dir.h"
 #include "platform/dosfs/dos_private_drive.h"
-#include "platform/dosfs/regular_file.h"
+#include "platform/dosfs/game_drive.h"
 #include "support/scratch_dir.h"
 
 namespace {
-
-std::string dos_form(const std::string& linux_path) {
-  std::string result = "C:";
-  for (char c : linux_path) result += c == '/' ? '\\' : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  return result;
-}
 
 // What the drive holds at a path below it, read through its links as DOSBox reads them.
 std::optional<std::string> content_at(const DosPrivateDrive& drive, const std::string& below) {
@@ -30,51 +25,73 @@ std::optional<std::string> content_at(const DosPrivateDrive& drive, const std::s
   return read_file_bytes(path);
 }
 
-TEST(PrivateDrive, HoldsTheStartDirectoryAndTheListedFilesAsTheyWereShown) {
+int open_path(const std::string& path) { return open(path.c_str(), O_PATH | O_CLOEXEC); }
+
+TEST(PrivateDrive, HoldsTheStartDirectoryAndCopiesOfTheGivenFiles) {
   ScratchDir scratch;
   make_dir("game/EGGS");
   make_file("game/EGGS/CAVE.EGG", "inside");
   make_dir("other");
   make_file("other/OUT.EGG", "chosen");
   make_file("other/SECRET.EGG", "not listed");
-  ASSERT_TRUE(enter_directory("game"));
-  const std::string other = dos_form(scratch.path) + "\\OTHER";
-  const std::string below_scratch = dos_form(scratch.path).substr(3);
-
-  // Its details shown: from now on that path means this very file.
-  const int shown = open_regular_dos_file(other + "\\OUT.EGG");
-  ASSERT_GE(shown, 0);
-  close(shown);
-  // Then someone else puts another file in its place and a sibling DOS would take first.
+  const int game = open_path(scratch.path + "/game");
+  const int out = open_path(scratch.path + "/other/OUT.EGG");
+  ASSERT_GE(game, 0);
+  ASSERT_GE(out, 0);
+  // The handle is what counts: someone else puts another file in its place.
   ASSERT_EQ(rename((scratch.path + "/other/OUT.EGG").c_str(), (scratch.path + "/other/moved").c_str()), 0);
   make_file(scratch.path + "/other/OUT.EGG", "replaced");
-  make_file(scratch.path + "/other/out.egg", "sibling");
 
   std::optional<DosPrivateDrive> drive =
-      dos_make_private_drive({other + "\\OUT.EGG", "EGGS\\CAVE.EGG", other + "\\MISSING.EGG", "C:\\NUL"});
+      dos_make_private_drive(GameDrive{{"S\\GAME", game}, {{"S\\OTHER\\OUT.EGG", out}}}, scratch.path);
   ASSERT_TRUE(drive.has_value());
-  std::string below_start;
-  for (char c : below_scratch + "\\GAME") below_start += c == '\\' ? '/' : c;
-  std::string below_other;
-  for (char c : below_scratch + "\\OTHER") below_other += c == '\\' ? '/' : c;
-  EXPECT_EQ(content_at(*drive, below_start + "/EGGS/CAVE.EGG"), "inside");
-  EXPECT_EQ(content_at(*drive, below_other + "/OUT.EGG"), "chosen");
-  EXPECT_EQ(content_at(*drive, below_other + "/SECRET.EGG"), std::nullopt);
-  EXPECT_EQ(content_at(*drive, below_other + "/MISSING.EGG"), std::nullopt);
-  EXPECT_EQ(content_at(*drive, "ETC/PASSWD"), std::nullopt);
+  EXPECT_EQ(content_at(*drive, "S/GAME/EGGS/CAVE.EGG"), "inside");
+  EXPECT_EQ(content_at(*drive, "S/OTHER/OUT.EGG"), "chosen");
+  EXPECT_EQ(content_at(*drive, "S/OTHER/SECRET.EGG"), std::nullopt);
 
-  // Its directories may be looked at, not written to.
+  // A copy, read-only, in directories that may be looked at, not written to.
   struct stat status{};
-  ASSERT_EQ(stat((drive->mount + "/" + below_other).c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0500u);
-  ASSERT_EQ(stat(drive->mount.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0500u);
+  ASSERT_EQ(lstat((drive->mount + "/S/OTHER/OUT.EGG").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(status.st_mode & 0777, 0400u);
+  for (const char* below : {"", "/S", "/S/OTHER"}) {
+    ASSERT_EQ(stat((drive->mount + below).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0500u) << below;
+  }
 
   const std::string made = drive->made;
-  ASSERT_FALSE(made.empty());
+  ASSERT_EQ(made.rfind(scratch.path + "/eggsel-", 0), 0u) << made;
   dos_remove_private_drive(*drive);
   EXPECT_FALSE(std::filesystem::exists(made));
   EXPECT_EQ(read_file_bytes(scratch.path + "/other/moved"), "chosen") << "removing the drive removes no file";
+  close(game);
+  close(out);
+}
+
+TEST(GameDrive, KeepsFilesThatCanStandBesideTheStartDirectoryAndEachOther) {
+  const struct {
+    const char* path;
+    bool kept;
+  } cases[] = {
+      {"OTHER\\A.EGG", true},
+      {"GAMES\\VORBY\\EGGS\\B.EGG", false},  // in the start directory: the game finds it there
+      {"GAMES", false},                      // a directory the start directory lies in
+      {"OTHER\\A.EGG", false},               // the same path again
+      {"OTHER\\A.EGG\\C.EGG", false},        // through a name that is a file
+      {"OTHER", false},                      // a directory a kept file lies in
+      {"GAMES\\VORBY2.EGG", true},           // beside the start directory
+      {"", false},
+  };
+  GameDrive drive{{"GAMES\\VORBY", 3}, {}};
+  for (const auto& c : cases) drive.files.push_back(DriveEntry{c.path, 4});
+  drive.files.push_back(DriveEntry{"NOHANDLE.EGG", -1});
+  std::vector<std::string> kept;
+  for (const DriveEntry* file : drive_files_kept(drive)) kept.push_back(file->dos_path);
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    if (c.kept) expected.push_back(c.path);
+  }
+  EXPECT_EQ(kept, expected);
 }
 
 }  // namespace

@@ -10,13 +10,15 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/dosfs/dos_dir.h"
 #include "platform/dosfs/dos_names.h"
+#include "platform/dosfs/regular_file.h"
 
 namespace {
 
 constexpr mode_t PRIVATE_DIRECTORY = 0700;
 constexpr mode_t READ_ONLY_DIRECTORY = 0500;  // the game may look, not write
+constexpr mode_t READ_ONLY_FILE = 0400;
+constexpr std::size_t COPY_BUFFER_BYTES = 65536;
 
 // A handle DOSBox inherits (not closed when it is started), numbered above the
 // standard three; its magic link names exactly what it holds.
@@ -30,9 +32,20 @@ int inheritable(int fd, DosPrivateDrive& drive) {
 
 std::string magic_link(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// The path below the drive's directory that DOS names lead to.
+std::string path_below(const std::vector<std::string_view>& names) {
+  std::string path;
+  for (std::string_view name : names) {
+    if (!path.empty()) path += '/';
+    path += name;
+  }
+  return path;
+}
+
 // Makes the directories of `names` but the last below `root` (those there
-// already kept), and the last as a link to `target`. False when a name on the
-// way is not a directory made here, or the last is there already.
+// already kept), and the last as a link to `target` (none when it is empty).
+// False when a name on the way is not a directory made here, or the last is
+// there already.
 bool make_way(const std::string& root, const std::vector<std::string_view>& names, const std::string& target) {
   std::string path = root;
   for (std::size_t i = 0; i + 1 < names.size(); ++i) {
@@ -44,6 +57,7 @@ bool make_way(const std::string& root, const std::vector<std::string_view>& name
   }
   path += '/';
   path += names.back();
+  if (target.empty()) return access(path.c_str(), F_OK) != 0 && errno == ENOENT;
   return symlink(target.c_str(), path.c_str()) == 0;
 }
 
@@ -59,96 +73,63 @@ void set_directory_modes(const std::string& root, mode_t mode) {
   chmod(root.c_str(), mode);
 }
 
-// The files opened by full DOS paths, each by a handle that opens nothing
-// (O_PATH); a few are enough: those of the list, and of the details last shown.
-constexpr std::size_t PINS_KEPT = 32;
-
-struct Pin {
-  std::string full_path;
-  int fd;
-};
-
-std::vector<Pin>& pins() {
-  static std::vector<Pin> kept;
-  return kept;
-}
-
-// The plain file a list line leads to, as a handle that opens nothing (O_PATH),
-// and the full DOS path of the line; nothing for a line inside the start
-// directory (the game finds those there), a device, or no plain file.
-int listed_file(const std::string& line, const std::string& start, std::string& full_path) {
-  const std::optional<std::string> full = dos_make_name(start, line);
-  if (!full || full->empty() || dos_is_device(*full)) return -1;
-  if (start.empty() || full->compare(0, start.size() + 1, start + "\\") == 0) return -1;
-  full_path = *full;
-  for (const Pin& pin : pins()) {
-    if (pin.full_path == *full) return fcntl(pin.fd, F_DUPFD_CLOEXEC, 3);
+// A read-only copy of the file open as `fd` at `path`; false when it cannot be made whole.
+bool copy_read_only(int fd, const std::string& path) {
+  const int from = reopen_file(fd, O_RDONLY, AT_FDCWD, "", false);
+  if (from < 0) return false;
+  const int to = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, READ_ONLY_FILE);
+  bool whole = to >= 0;
+  char buffer[COPY_BUFFER_BYTES];
+  while (whole) {
+    const ssize_t got = read(from, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      whole = got == 0;
+      break;
+    }
+    for (ssize_t done = 0; whole && done < got;) {
+      const ssize_t put = write(to, buffer + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      whole = put > 0;
+      if (whole) done += put;
+    }
   }
-  std::optional<DosLocation> location = dos_locate("C:\\" + *full);
-  if (!location) return -1;
-  int fd = location->exists ? openat(location->dir_fd, location->name.c_str(), O_PATH | O_CLOEXEC) : -1;
-  dos_release(*location);
-  struct stat status{};
-  if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
-    close(fd);
-    fd = -1;
-  }
-  return fd;
+  close(from);
+  if (to >= 0 && close(to) != 0) whole = false;
+  if (!whole && to >= 0) unlink(path.c_str());
+  return whole;
 }
 
 }  // namespace
 
-void dos_pin_file(const std::string& full_path, int fd) {
-  const int pinned = open(magic_link(fd).c_str(), O_PATH | O_CLOEXEC);
-  if (pinned < 0) return;
-  auto& kept = pins();
-  for (auto it = kept.begin(); it != kept.end(); ++it) {
-    if (it->full_path == full_path) {
-      close(it->fd);
-      kept.erase(it);
-      break;
-    }
-  }
-  if (kept.size() == PINS_KEPT) {
-    close(kept.front().fd);
-    kept.erase(kept.begin());
-  }
-  kept.push_back(Pin{full_path, pinned});
-}
-
-std::optional<DosPrivateDrive> dos_make_private_drive(const std::vector<std::string>& listed_paths) {
-  const std::optional<std::string> current = dos_get_current_dir();
-  const int start_fd = dos_start_dir_handle();
-  if (!current || start_fd < 0) return std::nullopt;
-  const std::string start = current->substr(3);  // the start directory is current at the hand-over
+std::optional<DosPrivateDrive> dos_make_private_drive(const GameDrive& contents, const std::string& temporary) {
   DosPrivateDrive drive;
-  const int start_kept = inheritable(fcntl(start_fd, F_DUPFD_CLOEXEC, 3), drive);
+  const int start_kept = inheritable(fcntl(contents.start.fd, F_DUPFD_CLOEXEC, 3), drive);
   if (start_kept < 0) return std::nullopt;
+  const std::vector<std::string_view> start = dos_path_names(contents.start.dos_path);
   if (start.empty()) {
     // The game's directory is C:\ itself: it is the whole drive.
     drive.mount = magic_link(start_kept);
     return drive;
   }
 
-  char made[] = "/tmp/eggsel-XXXXXX";  // mode 0700: the player's alone
-  if (mkdtemp(made) == nullptr) {
+  std::string made = temporary + "/eggsel-XXXXXX";  // mode 0700: the player's alone
+  if (mkdtemp(made.data()) == nullptr) {
     dos_remove_private_drive(drive);
     return std::nullopt;
   }
   drive.made = made;
-  const int root = inheritable(open(made, O_PATH | O_DIRECTORY | O_CLOEXEC), drive);
-  if (root < 0 || !make_way(drive.made, dos_path_names(start), magic_link(start_kept))) {
+  if (!make_way(drive.made, start, magic_link(start_kept))) {
     dos_remove_private_drive(drive);
     return std::nullopt;
   }
-  for (const std::string& line : listed_paths) {
-    std::string full;
-    const int file = inheritable(listed_file(line, start, full), drive);
-    // A second line to the same file, or one through a file listed already, finds it there.
-    if (file >= 0) make_way(drive.made, dos_path_names(full), magic_link(file));
+  for (const DriveEntry* file : drive_files_kept(contents)) {
+    const std::vector<std::string_view> names = dos_path_names(file->dos_path);
+    // A file that cannot be copied is left out: the game finds nothing by its path.
+    if (make_way(drive.made, names, "")) copy_read_only(file->fd, drive.made + "/" + path_below(names));
   }
   set_directory_modes(drive.made, READ_ONLY_DIRECTORY);
-  drive.mount = magic_link(root);
+  drive.mount = drive.made;
   return drive;
 }
 

@@ -36,6 +36,8 @@ std::optional<std::vector<std::string>> dosbox_arguments(std::string_view mount,
     return std::nullopt;
   }
   // The user's own [autoexec] is skipped: a drive it mounts as C: would make ours fail.
+  // Once C: is there, DOSBox's own commands that reach beyond it (MOUNT,
+  // IMGMOUNT, BOOT, CONFIG's writing and setting) are closed to the game.
   return std::vector<std::string>{DOSBOX_PROGRAM,
                                   "-noautoexec",
                                   "-c",
@@ -44,6 +46,8 @@ std::optional<std::vector<std::string>> dosbox_arguments(std::string_view mount,
                                   "C:",
                                   "-c",
                                   "CD " + escape_batch(dos_dir.substr(ROOT.size() - 1)),
+                                  "-c",
+                                  SECURE_MODE,
                                   "-c",
                                   escape_batch(program),
                                   "-c",

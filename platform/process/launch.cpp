@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +22,7 @@
 #include "platform/dosfs/dos_private_drive.h"
 #include "platform/dosfs/regular_file.h"
 #include "platform/process/dosbox_command.h"
+#include "platform/process/game_sandbox.h"
 #include "platform/process/process.h"
 #include "platform/process/program_search.h"
 
@@ -92,81 +95,223 @@ LaunchFailure replace_process(const std::string& path, int fd, std::vector<std::
   std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
 }
 
-// Starts DOSBox as a child and waits for it. A signal sent to this process
-// alone (kill from outside) is passed on to DOSBox; one from the terminal
-// reaches DOSBox by itself. Returns only when DOSBox could not be started.
-LaunchFailure run_dosbox(const std::string& dosbox, std::vector<std::string> arguments, DosPrivateDrive& drive) {
+// How a run of a child program went.
+struct ChildRun {
+  int error = 0;          // errno of a failed start (fork or exec); 0 when it started
+  int status = 0;         // its wait status, when it started
+  bool sandbox_made = false;  // bubblewrap reported its sandbox (on `info`)
+};
+
+// The terminal's modes, as the player's shell left them, put back however
+// the game ends: DOSBox drawing in the terminal may die with them changed.
+struct TerminalModes {
+  bool saved = false;
+  struct termios modes{};
+};
+
+TerminalModes save_terminal_modes() {
+  TerminalModes terminal;
+  terminal.saved = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &terminal.modes) == 0;
+  return terminal;
+}
+
+void restore_terminal_modes(const TerminalModes& terminal) {
+  if (terminal.saved) tcsetattr(STDIN_FILENO, TCSANOW, &terminal.modes);
+}
+
+// Starts `program` as a child that ends when this process ends, passing it
+// the handles `passed` (whatever their close-on-exec flag), and waits for it.
+// A signal sent to this process alone (kill from outside) is passed on; one
+// from the terminal reaches the child's group by itself. `info`, when not -1,
+// is the reading end of bubblewrap's info pipe.
+ChildRun run_child(const std::string& program, std::vector<std::string> arguments, const std::vector<int>& passed,
+                   int info) {
   std::vector<char*> argv = argument_vector(arguments);
   std::fflush(nullptr);
-  keyboard_restore();
   sigset_t waited;
   sigemptyset(&waited);
   sigaddset(&waited, SIGCHLD);
   platform_add_ending_signals(waited);
   sigset_t before;
   sigprocmask(SIG_BLOCK, &waited, &before);
-  int error = 0;
-  int status = 0;
+  ChildRun run;
   int report[2];  // the child's errno, should the exec fail
+  const pid_t parent = getpid();
   pid_t child = -1;
   if (pipe2(report, O_CLOEXEC) != 0) {
-    error = errno;
+    run.error = errno;
   } else if ((child = fork()) < 0) {
-    error = errno;
+    run.error = errno;
     close(report[0]);
     close(report[1]);
   } else if (child == 0) {
     close(report[0]);
+    // Ends when this process ends, however it ends; starts with the default
+    // handling of every signal this process handles itself.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) std::_Exit(127);
+    for (int signo = 1; signo < NSIG; ++signo) {
+      if (sigismember(&waited, signo) == 1) signal(signo, SIG_DFL);
+    }
+    for (int fd : passed) fcntl(fd, F_SETFD, 0);
     platform_unblock_signals();
-    execv(dosbox.c_str(), argv.data());
+    execv(program.c_str(), argv.data());
     const int failed = errno;
     (void)!write(report[1], &failed, sizeof failed);
     std::_Exit(127);
   } else {
     close(report[1]);
-    const bool exec_failed = read(report[0], &error, sizeof error) == static_cast<ssize_t>(sizeof error);
+    ssize_t got;
+    do {
+      got = read(report[0], &run.error, sizeof run.error);
+    } while (got < 0 && errno == EINTR);
     close(report[0]);
-    if (!exec_failed) error = 0;
+    const bool exec_failed = got == static_cast<ssize_t>(sizeof run.error);
+    if (!exec_failed) run.error = 0;
     for (;;) {
       if (!exec_failed) {
-        siginfo_t info{};
-        if (sigwaitinfo(&waited, &info) < 0) continue;
-        if (info.si_signo != SIGCHLD) {
-          if (info.si_code == SI_USER || info.si_code == SI_QUEUE) kill(child, info.si_signo);
+        siginfo_t info_of_signal{};
+        if (sigwaitinfo(&waited, &info_of_signal) < 0) continue;
+        if (info_of_signal.si_signo != SIGCHLD) {
+          if (info_of_signal.si_code == SI_USER || info_of_signal.si_code == SI_QUEUE)
+            kill(child, info_of_signal.si_signo);
           continue;
         }
       }
-      const pid_t ended = waitpid(child, &status, exec_failed ? 0 : WNOHANG);
+      const pid_t ended = waitpid(child, &run.status, exec_failed ? 0 : WNOHANG);
       if (ended == child) break;
       if (ended < 0 && errno != EINTR) break;
     }
   }
-  dos_remove_private_drive(drive);
-  if (error == 0 && child > 0) end_as(status);
-  // Not started: the signals go back as they were for the fatal path.
+  if (info >= 0 && run.error == 0) {
+    // bubblewrap writes its sandbox's process number once the sandbox exists.
+    char byte = 0;
+    const int flags = fcntl(info, F_GETFL);
+    if (flags >= 0) fcntl(info, F_SETFL, flags | O_NONBLOCK);
+    run.sandbox_made = read(info, &byte, 1) == 1;
+  }
   sigprocmask(SIG_SETMASK, &before, nullptr);
-  return fail_because_of(error, "dosbox");
+  return run;
+}
+
+// Watches the private drive from a process of its own: when this process
+// ends, however it ends, the drive goes with it. Returns the handle whose
+// closing (at this process's end) sets the watcher off; -1 when none could
+// be started.
+int watch_private_drive(DosPrivateDrive& drive) {
+  int ends[2];
+  if (drive.made.empty() || pipe2(ends, O_CLOEXEC) != 0) return -1;
+  const pid_t watcher = fork();
+  if (watcher < 0) {
+    close(ends[0]);
+    close(ends[1]);
+    return -1;
+  }
+  if (watcher == 0) {
+    // Out of the terminal's session, deaf to its signals: only the end of the pipe counts.
+    setsid();
+    for (int signo = 1; signo < NSIG; ++signo) {
+      if (signo != SIGKILL && signo != SIGSTOP) signal(signo, SIG_IGN);
+    }
+    close(ends[1]);
+    for (int fd : drive.kept) close(fd);
+    drive.kept.clear();
+    char byte;
+    while (read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    dos_remove_private_drive(drive);
+    std::_Exit(0);
+  }
+  close(ends[0]);
+  return ends[1];
+}
+
+// The environment's temporary folder, as other programs take it.
+std::string temporary_folder() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  return tmpdir && tmpdir[0] == '/' ? tmpdir : "/tmp";
+}
+
+// Runs DOSBox in a sandbox made with bubblewrap; nothing when no sandbox
+// could be made there (`why` says why), else how it went.
+std::optional<ChildRun> run_in_sandbox(const std::string& sandbox, const std::string& dosbox, int dosbox_fd,
+                                       const GameDrive& contents, std::string_view dos_dir, std::string_view name,
+                                       std::string& why) {
+  int info[2];
+  if (pipe2(info, O_CLOEXEC) != 0) {
+    why = std::string("no pipe for bwrap: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::optional<std::vector<std::string>> dosbox_command = dosbox_arguments(SANDBOX_DRIVE, dos_dir, name);
+  std::vector<std::string> arguments;
+  if (dosbox_command) {
+    dosbox_command->front() = dosbox;
+    arguments = sandbox_arguments(sandbox, contents, sandbox_host(), info[1], dosbox_fd, *dosbox_command);
+  }
+  std::vector<int> passed{info[1], contents.start.fd, dosbox_fd};
+  for (const DriveEntry& file : contents.files) passed.push_back(file.fd);
+  ChildRun run = run_child(sandbox, std::move(arguments), passed, info[0]);
+  close(info[0]);
+  close(info[1]);
+  if (run.error != 0) {
+    why = "bwrap could not be started: " + std::string(std::strerror(run.error));
+    return std::nullopt;
+  }
+  if (!run.sandbox_made && !(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)) {
+    why = "bwrap could not make one here (see its message above)";
+    return std::nullopt;
+  }
+  return run;
 }
 
 // A DOS program runs under DOSBox, in the current directory's DOS path on a
-// private drive C: made for it.
-LaunchFailure launch_under_dosbox(std::string_view name, const std::vector<std::string>& listed_paths) {
+// drive C: made for it: in a sandbox where one can be made, else privately
+// in the temporary folder.
+LaunchFailure launch_under_dosbox(std::string_view name, const std::vector<GameFile>& files) {
   const std::optional<std::string> dos_dir = dos_get_current_dir();
   const std::optional<std::string> dosbox = find_program_on_path(DOSBOX_PROGRAM);
   if (!dosbox) return fail_because("dosbox is not installed (Debian package dosbox)");
-  std::optional<DosPrivateDrive> drive = dos_make_private_drive(listed_paths);
-  if (!dos_dir || !drive) return fail_because("could not make the game's drive C: for DOSBox in /tmp");
+  const int start_fd = dos_start_dir_handle();
+  if (!dos_dir || start_fd < 0) return fail_because("could not make the game's drive C: for DOSBox");
+  if (!dosbox_arguments(SANDBOX_DRIVE, *dos_dir, name)) return fail_because("DOSBox cannot reach the start directory " + *dos_dir);
+  GameDrive contents{DriveEntry{dos_dir->substr(3), start_fd}, {}};
+  for (const GameFile& file : files) {
+    if (file.dos_path.size() > 3) contents.files.push_back(DriveEntry{file.dos_path.substr(3), file.fd});
+  }
+
+  keyboard_restore();
+  const TerminalModes terminal = save_terminal_modes();
+  std::string why_not;
+  if (const std::optional<std::string> sandbox = find_program_on_path(SANDBOX_PROGRAM)) {
+    const int dosbox_fd = open(dosbox->c_str(), O_PATH | O_CLOEXEC);
+    std::optional<ChildRun> run = run_in_sandbox(*sandbox, *dosbox, dosbox_fd, contents, *dos_dir, name, why_not);
+    if (dosbox_fd >= 0) close(dosbox_fd);
+    restore_terminal_modes(terminal);
+    if (run) end_as(run->status);
+  } else {
+    why_not = "bwrap is not installed (Debian package bubblewrap)";
+  }
+
+  std::fprintf(stderr, "eggsel: the game runs without a sandbox: %s\n", why_not.c_str());
+  std::optional<DosPrivateDrive> drive = dos_make_private_drive(contents, temporary_folder());
+  if (!drive) return fail_because("could not make the game's drive C: for DOSBox in " + temporary_folder());
   std::optional<std::vector<std::string>> arguments = dosbox_arguments(drive->mount, *dos_dir, name);
   if (!arguments) {
     dos_remove_private_drive(*drive);
     return fail_because("DOSBox cannot reach the start directory " + *dos_dir);
   }
-  return run_dosbox(*dosbox, std::move(*arguments), *drive);
+  const int watching = watch_private_drive(*drive);
+  const ChildRun run = run_child(*dosbox, std::move(*arguments), drive->kept, -1);
+  restore_terminal_modes(terminal);
+  dos_remove_private_drive(*drive);
+  if (watching >= 0) close(watching);
+  if (run.error == 0) end_as(run.status);
+  return fail_because_of(run.error, "dosbox");
 }
 
 }  // namespace
 
-LaunchFailure launch_program(std::string_view name, const std::vector<std::string>& listed_paths) {
+LaunchFailure launch_program(std::string_view name, const std::vector<GameFile>& files) {
   const std::string game(name);
   std::optional<DosLocation> location = dos_locate(name);
   const bool exists = location && location->exists;
@@ -178,7 +323,7 @@ LaunchFailure launch_program(std::string_view name, const std::vector<std::strin
   const std::string first = first_two_bytes(fd);
   if (is_dos_program(first)) {
     close(fd);
-    return launch_under_dosbox(name, listed_paths);
+    return launch_under_dosbox(name, files);
   }
   // The program gets the name it is known by, as its only argument. It is
   // started from the very file just checked, so that nothing put in its place

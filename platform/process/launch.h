@@ -7,13 +7,23 @@
 
 enum class LaunchFailure { NOT_ENOUGH_MEMORY, COULD_NOT_LAUNCH };
 
+// A data file the game is given: its full DOS path as DOS makes it ("C:\\..."),
+// and a handle (O_PATH) of the very plain file whose information block was read.
+struct GameFile {
+  std::string dos_path;
+  int fd = -1;
+};
+
 // Starts the program file `name` of the current directory (the file DOS
 // reaches by that name there, and nowhere else) with no arguments but its
 // name and this process's environment, and does not return when it starts.
 // A Linux program replaces this process. A DOS program (dosbox_command.h) runs
-// under DOSBox, found on PATH, on a private drive C: that holds the current
-// directory and the data files of `listed_paths` (the list file's lines) and
-// nothing else (dos_private_drive.h); this process waits for it, removes the
-// drive, and ends as DOSBox ended. On failure, one line on standard error says
+// under DOSBox, found on PATH, in secure mode, on a drive C: that holds the
+// current directory and `files` and nothing else: inside a sandbox of its own
+// (game_sandbox.h) where one can be made, else on a private drive in the
+// temporary folder (dos_private_drive.h) holding copies of the files, with one
+// line on standard error saying so and why. This process waits for DOSBox,
+// which ends when it ends, puts the terminal's modes back, removes what it
+// made, and ends as DOSBox ended. On failure, one line on standard error says
 // why in a player's words before the failure returns.
-LaunchFailure launch_program(std::string_view name, const std::vector<std::string>& listed_paths);
+LaunchFailure launch_program(std::string_view name, const std::vector<GameFile>& files);

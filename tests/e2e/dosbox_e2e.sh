@@ -47,32 +47,59 @@ expect_fatal_launch() {
     e2e_fail "$1: no fatal launch message in: $OUTPUT"
 }
 
-# A start directory whose name would break any shell reaches the stand-in as plain arguments.
+# A start directory whose name would break any shell reaches the stand-in as
+# plain arguments: in the sandbox, where drive C: is a folder of its own, and
+# where no sandbox can be made (a stand-in bubblewrap that fails as it does
+# without user namespaces), on a private drive in the temporary folder.
+NOSANDBOX="$E2E_SCRATCH/nosandbox"
+mkdir -p "$NOSANDBOX" "$E2E_SCRATCH/tmp"
+printf '#!/bin/sh\necho "bwrap: No permissions to create a new namespace" >&2\nexit 1\n' >"$NOSANDBOX/bwrap"
+chmod +x "$NOSANDBOX/bwrap"
+scratch_name="$(basename "$E2E_SCRATCH")"
 for magic in MZ ZM; do
-  game="$E2E_SCRATCH/$magic/it's\$(x)"
-  make_game "$game" "$magic"
-  run_eggsel "$game" "$BIN:/usr/bin:/bin" "qny"
-  [ "$STATUS" -eq 7 ] || e2e_fail "$magic: exit status $STATUS, expected the stand-in's 7 ($OUTPUT)"
-  [ -f "$game/dosbox-called.txt" ] || e2e_fail "$magic: the stand-in was not started in the start directory"
-  scratch_name="$(basename "$E2E_SCRATCH")"
-  expected="$game
+  for sandbox in yes no; do
+    game="$E2E_SCRATCH/$magic/it's\$(x)"
+    rm -rf "$game"
+    make_game "$game" "$magic"
+    path="$BIN:/usr/bin:/bin"
+    [ "$sandbox" = yes ] || path="$NOSANDBOX:$path"
+    OUTPUT="$(cd "$game" && printf 'qny' | TMPDIR="$E2E_SCRATCH/tmp" PATH="$path" "$EGGSEL" 2>&1)"
+    STATUS=$?
+    [ "$STATUS" -eq 7 ] || e2e_fail "$magic, sandbox $sandbox: exit status $STATUS, expected the stand-in's 7 ($OUTPUT)"
+    [ -f "$game/dosbox-called.txt" ] || e2e_fail "$magic, sandbox $sandbox: the stand-in was not started in the start directory"
+    dos_dir="\\TMP\\${scratch_name^^}\\$magic\\IT'S\$(X)"
+    if [ "$sandbox" = yes ]; then
+      where="/eggsel/c${dos_dir//\\//}"
+      mount="/eggsel/c"
+      grep -qF "without a sandbox" <<<"$OUTPUT" && e2e_fail "$magic: said it ran without a sandbox: $OUTPUT"
+    else
+      where="$game"
+      mount="$E2E_SCRATCH/tmp/eggsel-N"
+      grep -qxF "eggsel: the game runs without a sandbox: bwrap could not make one here (see its message above)" \
+        <<<"$OUTPUT" || e2e_fail "$magic: no line saying the game runs without a sandbox: $OUTPUT"
+    fi
+    expected="$where
 -noautoexec
 -c
-MOUNT C /proc/self/fd/N
+MOUNT C $mount
 -c
 C:
 -c
-CD \\TMP\\${scratch_name^^}\\$magic\\IT'S\$(X)
+CD $dos_dir
+-c
+Z:\\CONFIG -securemode
 -c
 VORBY.EXE
 -c
 EXIT"
-  # The private drive is a handle DOSBox inherits: its number may vary.
-  actual="$(sed -E 's|^MOUNT C /proc/self/fd/[0-9]+$|MOUNT C /proc/self/fd/N|' "$game/dosbox-called.txt")"
-  [ "$actual" = "$expected" ] || e2e_fail "$magic: the stand-in got
+    # The private drive's name is made afresh each time.
+    actual="$(sed -E 's|/eggsel-[A-Za-z0-9]{6}$|/eggsel-N|' "$game/dosbox-called.txt")"
+    [ "$actual" = "$expected" ] || e2e_fail "$magic, sandbox $sandbox: the stand-in got
 $actual
 expected
 $expected"
+    [ -z "$(ls -A "$E2E_SCRATCH/tmp")" ] || e2e_fail "$magic, sandbox $sandbox: left in the temporary folder: $(ls -A "$E2E_SCRATCH/tmp")"
+  done
 done
 
 # Anything else is started itself, as before; DOSBox is not asked.

@@ -1,0 +1,32 @@
+#include "platform/dosfs/game_drive.h"
+
+#include <string_view>
+
+#include "platform/dosfs/dos_names.h"
+
+namespace {
+// True when `inner` lies on or below `outer`, name by name.
+bool on_or_below(const std::vector<std::string_view>& inner, const std::vector<std::string_view>& outer) {
+  if (inner.size() < outer.size()) return false;
+  for (std::size_t i = 0; i < outer.size(); ++i) {
+    if (inner[i] != outer[i]) return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::vector<const DriveEntry*> drive_files_kept(const GameDrive& drive) {
+  const std::vector<std::string_view> start = dos_path_names(drive.start.dos_path);
+  std::vector<const DriveEntry*> kept;
+  for (const DriveEntry& file : drive.files) {
+    const std::vector<std::string_view> names = dos_path_names(file.dos_path);
+    if (names.empty() || file.fd < 0 || on_or_below(names, start) || on_or_below(start, names)) continue;
+    bool clashes = false;
+    for (const DriveEntry* other : kept) {
+      const std::vector<std::string_view> taken = dos_path_names(other->dos_path);
+      clashes = clashes || on_or_below(names, taken) || on_or_below(taken, names);
+    }
+    if (!clashes) kept.push_back(&file);
+  }
+  return kept;
+}

@@ -1,0 +1,121 @@
+#include "platform/process/game_sandbox.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/dosfs/dos_names.h"
+
+namespace {
+
+// Room enough for DOSBox's settings file, never for filling the machine's memory.
+constexpr const char* SMALL_TMPFS_BYTES = "16777216";
+
+// The files of /etc that a program linked with the C library, SDL and a sound
+// library reads, and nothing of the player's: no passwd, no hosts, no home.
+constexpr const char* ETC_FILES[] = {"/etc/ld.so.cache", "/etc/localtime", "/etc/machine-id",
+                                     "/etc/alsa",        "/etc/asound.conf", "/etc/pulse"};
+
+// The names a root directory of a Debian system may hold programs and libraries under.
+constexpr const char* ROOT_PROGRAM_DIRS[] = {"bin", "sbin", "lib", "lib32", "lib64", "libx32"};
+
+// The socket of an X display ":N" or ":N.S" on this machine; nothing for one
+// reached over the network, which the sandbox does not have.
+std::string x_socket(const std::string& display) {
+  const std::size_t colon = display.find(':');
+  if (colon == std::string::npos || (colon != 0 && display.compare(0, colon, "unix") != 0)) return "";
+  const std::string number = display.substr(colon + 1, display.find('.', colon) - colon - 1);
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return "";
+  return "/tmp/.X11-unix/X" + number;
+}
+
+bool absolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+void add(std::vector<std::string>& arguments, std::initializer_list<std::string> more) {
+  arguments.insert(arguments.end(), more);
+}
+
+std::string getenv_or_empty(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace
+
+std::string sandbox_path(const std::string& dos_path) {
+  std::string path = SANDBOX_DRIVE;
+  for (std::string_view name : dos_path_names(dos_path)) {
+    path += '/';
+    path += name;
+  }
+  return path;
+}
+
+SandboxHost sandbox_host() {
+  SandboxHost host;
+  host.home = getenv_or_empty("HOME");
+  host.display = getenv_or_empty("DISPLAY");
+  host.xauthority = getenv_or_empty("XAUTHORITY");
+  host.runtime_dir = getenv_or_empty("XDG_RUNTIME_DIR");
+  for (const char* name : ROOT_PROGRAM_DIRS) {
+    const std::string path = std::string("/") + name;
+    struct stat status{};
+    if (lstat(path.c_str(), &status) != 0) continue;
+    if (S_ISLNK(status.st_mode)) {
+      char target[PATH_MAX];
+      const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+      if (length > 0) host.root_links.push_back(std::string(name) + "=" + std::string(target, static_cast<std::size_t>(length)));
+    } else if (S_ISDIR(status.st_mode)) {
+      host.root_dirs.push_back(name);
+    }
+  }
+  return host;
+}
+
+std::vector<std::string> sandbox_arguments(const std::string& sandbox, const GameDrive& drive,
+                                           const SandboxHost& host, int info_fd, int program_fd,
+                                           const std::vector<std::string>& command) {
+  std::vector<std::string> arguments{sandbox,           "--unshare-all",  "--unshare-user", "--disable-userns",
+                                     "--die-with-parent", "--new-session", "--info-fd",      std::to_string(info_fd)};
+  // The system's programs and libraries, as the host lays them out.
+  add(arguments, {"--ro-bind", "/usr", "/usr"});
+  for (const std::string& link : host.root_links) {
+    const std::size_t equals = link.find('=');
+    add(arguments, {"--symlink", link.substr(equals + 1), "/" + link.substr(0, equals)});
+  }
+  for (const std::string& dir : host.root_dirs) add(arguments, {"--ro-bind", "/" + dir, "/" + dir});
+  for (const char* file : ETC_FILES) add(arguments, {"--ro-bind-try", file, file});
+  add(arguments, {"--proc", "/proc", "--dev", "/dev", "--dev-bind-try", "/dev/snd", "/dev/snd",
+                  "--dev-bind-try", "/dev/dri", "/dev/dri"});
+  add(arguments, {"--size", SMALL_TMPFS_BYTES, "--tmpfs", "/tmp"});
+  // An empty home, where DOSBox may write settings that go with the sandbox;
+  // the player's own settings are read, never written.
+  if (absolute(host.home) && host.home != "/") {
+    add(arguments, {"--size", SMALL_TMPFS_BYTES, "--tmpfs", host.home});
+    add(arguments, {"--ro-bind-try", host.home + "/.dosbox", host.home + "/.dosbox"});
+    add(arguments, {"--ro-bind-try", host.home + "/.config/pulse/cookie", host.home + "/.config/pulse/cookie"});
+  }
+  const std::string display = x_socket(host.display);
+  if (!display.empty()) add(arguments, {"--ro-bind-try", display, display});
+  if (absolute(host.xauthority)) add(arguments, {"--ro-bind-try", host.xauthority, host.xauthority});
+  if (absolute(host.runtime_dir)) {
+    const std::string pulse = host.runtime_dir + "/pulse/native";
+    add(arguments, {"--ro-bind-try", pulse, pulse});
+  }
+  // The program, where /usr does not hold it: the very file found.
+  if (program_fd >= 0 && command.front().rfind("/usr/", 0) != 0)
+    add(arguments, {"--ro-bind-fd", std::to_string(program_fd), command.front()});
+
+  // The game's drive: its directories made on the way, then frozen.
+  add(arguments, {"--dir", SANDBOX_DRIVE});
+  const std::string start = sandbox_path(drive.start.dos_path);
+  add(arguments, {"--bind-fd", std::to_string(drive.start.fd), start});
+  for (const DriveEntry* file : drive_files_kept(drive))
+    add(arguments, {"--ro-bind-fd", std::to_string(file->fd), sandbox_path(file->dos_path)});
+  add(arguments, {"--remount-ro", "/", "--chdir", start, "--"});
+  arguments.insert(arguments.end(), command.begin(), command.end());
+  return arguments;
+}

@@ -1,0 +1,87 @@
+// The sandbox's command line: what the game's DOSBox may reach, and nothing more.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/process/game_sandbox.h"
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+// The index of the option `option` followed by `values`, or -1.
+long find_option(const Arguments& arguments, const Arguments& option) {
+  const auto at = std::search(arguments.begin(), arguments.end(), option.begin(), option.end());
+  return at == arguments.end() ? -1 : at - arguments.begin();
+}
+
+SandboxHost host_with_display(const std::string& display) {
+  SandboxHost host;
+  host.home = "/home/ann";
+  host.display = display;
+  host.xauthority = "/home/ann/.Xauthority";
+  host.runtime_dir = "/run/user/1001";
+  host.root_links = {"lib=usr/lib", "bin=usr/bin"};
+  host.root_dirs = {"lib32"};
+  return host;
+}
+
+TEST(SandboxArguments, TheGameDriveTheSystemAndTheSessionOnly) {
+  const GameDrive drive{{"GAMES\\VORBY", 5}, {{"HOME\\ANN\\EGGS\\CAVE.EGG", 6}, {"GAMES\\VORBY\\EGGS\\IN.EGG", 7}}};
+  const Arguments command{"/opt/dosbox/dosbox", "-c", "RUN"};
+  const Arguments arguments = sandbox_arguments("/usr/bin/bwrap", drive, host_with_display(":0.0"), 9, 8, command);
+
+  ASSERT_FALSE(arguments.empty());
+  EXPECT_EQ(arguments.front(), "/usr/bin/bwrap");
+  // No network, no other process, no namespaces of its own, no terminal to steer, no life after us.
+  for (const char* option : {"--unshare-all", "--unshare-user", "--disable-userns", "--new-session", "--die-with-parent"})
+    EXPECT_GE(find_option(arguments, {option}), 0) << option;
+  EXPECT_GE(find_option(arguments, {"--info-fd", "9"}), 0);
+  EXPECT_LT(find_option(arguments, {"--share-net"}), 0);
+
+  // The drive: the start directory writable, the file outside it read-only, the one inside left to the directory.
+  const long start = find_option(arguments, {"--bind-fd", "5", "/eggsel/c/GAMES/VORBY"});
+  EXPECT_GE(start, 0);
+  EXPECT_GE(find_option(arguments, {"--ro-bind-fd", "6", "/eggsel/c/HOME/ANN/EGGS/CAVE.EGG"}), 0);
+  EXPECT_LT(find_option(arguments, {"--ro-bind-fd", "7"}), 0);
+  // Frozen once made, entered, and the command after "--" as given.
+  const long frozen = find_option(arguments, {"--remount-ro", "/"});
+  EXPECT_GT(frozen, start);
+  EXPECT_GE(find_option(arguments, {"--chdir", "/eggsel/c/GAMES/VORBY", "--", "/opt/dosbox/dosbox", "-c", "RUN"}), 0);
+  EXPECT_TRUE(std::equal(command.rbegin(), command.rend(), arguments.rbegin()));
+  // The program outside /usr: the very file found.
+  EXPECT_GE(find_option(arguments, {"--ro-bind-fd", "8", "/opt/dosbox/dosbox"}), 0);
+
+  // The system read-only, laid out as the host has it; the session's sockets; a home of its own.
+  EXPECT_GE(find_option(arguments, {"--ro-bind", "/usr", "/usr"}), 0);
+  EXPECT_GE(find_option(arguments, {"--symlink", "usr/lib", "/lib"}), 0);
+  EXPECT_GE(find_option(arguments, {"--ro-bind", "/lib32", "/lib32"}), 0);
+  EXPECT_GE(find_option(arguments, {"--ro-bind-try", "/tmp/.X11-unix/X0", "/tmp/.X11-unix/X0"}), 0);
+  EXPECT_GE(find_option(arguments, {"--ro-bind-try", "/home/ann/.Xauthority", "/home/ann/.Xauthority"}), 0);
+  EXPECT_GE(find_option(arguments, {"--ro-bind-try", "/run/user/1001/pulse/native", "/run/user/1001/pulse/native"}), 0);
+  EXPECT_GE(find_option(arguments, {"--tmpfs", "/home/ann"}), 0);
+  EXPECT_GE(find_option(arguments, {"--ro-bind-try", "/home/ann/.dosbox", "/home/ann/.dosbox"}), 0);
+  // Nothing else of the disk: no source but these is bound.
+  for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+    const std::string& option = arguments[i];
+    if (option != "--bind" && option != "--ro-bind" && option != "--dev-bind" && option != "--bind-try") continue;
+    const std::string& source = arguments[i + 1];
+    EXPECT_TRUE(source == "/usr" || source == "/lib32") << option << " " << source;
+  }
+}
+
+TEST(SandboxArguments, ADisplayOverTheNetworkAndAProgramInUsrNeedNothing) {
+  const GameDrive drive{{"", 5}, {}};  // the game's directory is C:\ itself
+  for (const char* display : {"otherhost:0", "", ":x", "unix:1"}) {
+    const Arguments arguments =
+        sandbox_arguments("bwrap", drive, host_with_display(display), 9, 8, {"/usr/bin/dosbox"});
+    const bool local = std::string(display) == "unix:1";
+    EXPECT_EQ(find_option(arguments, {"--ro-bind-try", "/tmp/.X11-unix/X1", "/tmp/.X11-unix/X1"}) >= 0, local) << display;
+    EXPECT_LT(find_option(arguments, {"--ro-bind-fd", "8"}), 0) << display;
+    EXPECT_GE(find_option(arguments, {"--bind-fd", "5", "/eggsel/c"}), 0) << display;
+  }
+}
+
+}  // namespace

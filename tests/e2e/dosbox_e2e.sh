@@ -56,6 +56,9 @@ mkdir -p "$NOSANDBOX" "$E2E_SCRATCH/tmp"
 printf '#!/bin/sh\necho "bwrap: No permissions to create a new namespace" >&2\nexit 1\n' >"$NOSANDBOX/bwrap"
 chmod +x "$NOSANDBOX/bwrap"
 scratch_name="$(basename "$E2E_SCRATCH")"
+SANDBOX_HERE=yes
+e2e_sandbox_works || SANDBOX_HERE=no
+[ "$SANDBOX_HERE" = yes ] || echo "note: bubblewrap cannot make a sandbox here: the runs with it expect the private drive"
 for magic in MZ ZM; do
   for sandbox in yes no; do
     game="$E2E_SCRATCH/$magic/it's\$(x)"
@@ -68,7 +71,7 @@ for magic in MZ ZM; do
     [ "$STATUS" -eq 7 ] || e2e_fail "$magic, sandbox $sandbox: exit status $STATUS, expected the stand-in's 7 ($OUTPUT)"
     [ -f "$game/dosbox-called.txt" ] || e2e_fail "$magic, sandbox $sandbox: the stand-in was not started in the start directory"
     dos_dir="\\TMP\\${scratch_name^^}\\$magic\\IT'S\$(X)"
-    if [ "$sandbox" = yes ]; then
+    if [ "$sandbox" = yes ] && [ "$SANDBOX_HERE" = yes ]; then
       where="/eggsel/c${dos_dir//\\//}"
       mount="/eggsel/c"
       grep -qF "without a sandbox" <<<"$OUTPUT" && e2e_fail "$magic: said it ran without a sandbox: $OUTPUT"
@@ -76,7 +79,7 @@ for magic in MZ ZM; do
       where="$game"
       mount="$E2E_SCRATCH/tmp/eggsel-N"
       grep -qxF "eggsel: the game runs without a sandbox: bwrap could not make one here (see its message above)" \
-        <<<"$OUTPUT" || e2e_fail "$magic: no line saying the game runs without a sandbox: $OUTPUT"
+        <<<"$OUTPUT" || e2e_fail "$magic, sandbox $sandbox: no line saying the game runs without a sandbox: $OUTPUT"
     fi
     expected="$where
 -noautoexec

@@ -277,6 +277,14 @@ e2e_foreground_at() { local c; c="$(e2e_colours_at "$1" "$2")"; echo "${c% *}"; 
 e2e_cursor_visible() { e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_flag}'; }
 
 # DOS programs for the runs under DOSBox: tests/dos/oracle.asm (see there).
+# e2e_sandbox_works [AS...]: true when bubblewrap can make the game's sandbox
+# here, run as the command AS (e.g. setpriv ...) says: not in a chroot, where
+# user namespaces are refused, nor where the system keeps ordinary users from
+# making them.
+e2e_sandbox_works() {
+  "$@" bwrap --unshare-all --unshare-user --die-with-parent --ro-bind / / true >/dev/null 2>&1
+}
+
 # e2e_assemble_oracle COM: assembles it into COM, with nasm.
 e2e_assemble_oracle() {
   nasm -f bin -o "$1" "$(dirname "${BASH_SOURCE[0]}")/../dos/oracle.asm" || e2e_fail "nasm could not assemble the DOS program"

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -16,6 +18,8 @@
 #include <grp.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -27,6 +31,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "browser/browser.h"
 #include "platform/dosfs/dos_dir.h"
@@ -580,6 +585,295 @@ TEST(SaveAttacks, RootSavingWhileAnotherUserSwapsDirectoriesWritesOnlyTheFileItR
   }
   // Through her link, whenever it led to the file read at start-up, the list was saved.
   EXPECT_GT(saves, 0);
+}
+
+
+// Her game directory, in which root saves, as the rule is put to the test:
+// nobody's own, or one of root's that everyone may change.
+struct Directory {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+};
+constexpr Directory HERS{NOBODY_UID, NOGROUP_GID, 0755};
+constexpr Directory ROOTS_OPEN_TO_ALL{0, 0, 0777};
+constexpr Directory ROOTS{0, 0, 0755};
+
+// In a start directory another user may change, a file is written in place
+// (through a symbolic link, or with other hard links) only when everyone who
+// may change that directory could write it, by its mode bits, themselves: so
+// no link of theirs makes the save write what they could not. Where the
+// directory is the player's own (or root's, closed to others) nothing changes.
+TEST(SaveAttacks, InADirectoryOthersMayChangeOnlyWhatTheyCouldWriteIsWrittenInPlace) {
+  if (!running_as_root()) GTEST_SKIP() << "setting up files of two users needs root";
+  struct Case {
+    const char* what;
+    bool as_nobody;           // the player; root otherwise
+    Directory game;           // the start directory "game"
+    std::function<void()> set_up;  // as root; "target" is the file EGGS.INI leads to
+    bool saved;
+    bool same_file;  // the target keeps its inode (written in place, or left alone)
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+  };
+  const auto target = [](uid_t uid, gid_t gid, mode_t mode) {
+    make_file("target", OLD);
+    own("target", uid, gid, mode);
+  };
+  const auto link_to_target = [] {
+    std::filesystem::create_symlink(std::filesystem::absolute("target"), "game/EGGS.INI");
+    own("game/EGGS.INI", NOBODY_UID, NOGROUP_GID, 0);
+  };
+  const Case cases[] = {
+      {"her link to root's file", false, HERS, [&] { target(0, 0, 0644); link_to_target(); }, false, true, 0, 0, 0644},
+      {"a hard link of root's file in her directory", false, HERS,
+       [&] {
+         target(0, 0, 0644);
+         std::filesystem::create_hard_link("target", "game/EGGS.INI");
+       },
+       false, true, 0, 0, 0644},
+      {"her link to root's file of a group of hers that may not write it, though others may", false, HERS,
+       [&] { target(0, NOGROUP_GID, 0646); link_to_target(); }, false, true, 0, NOGROUP_GID, 0646},
+      {"her link to root's file that everyone may write", false, HERS, [&] { target(0, 0, 0666); link_to_target(); },
+       true, true, 0, 0, 0666},
+      {"her link to root's file that a group of hers may write", false, HERS,
+       [&] { target(0, NOGROUP_GID, 0664); link_to_target(); }, true, true, 0, NOGROUP_GID, 0664},
+      {"her link to her own file", false, HERS, [&] { target(NOBODY_UID, NOGROUP_GID, 0644); link_to_target(); }, true,
+       true, NOBODY_UID, NOGROUP_GID, 0644},
+      {"root's own file with one link in her directory: replaced by root's new one", false, HERS,
+       [&] {
+         make_file("game/EGGS.INI", OLD);
+         own("game/EGGS.INI", 0, 0, 0640);
+         std::filesystem::create_symlink("game/EGGS.INI", "target");
+       },
+       true, false, 0, 0, 0640},
+      {"a link in root's directory that everyone may change, to root's file", false, ROOTS_OPEN_TO_ALL,
+       [&] { target(0, 0, 0644); link_to_target(); }, false, true, 0, 0, 0644},
+      {"a link in root's directory that everyone may change, to a file everyone may write", false, ROOTS_OPEN_TO_ALL,
+       [&] { target(0, 0, 0666); link_to_target(); }, true, true, 0, 0, 0666},
+      {"a link in root's closed directory, to root's private file", false, ROOTS,
+       [&] { target(0, 0, 0600); link_to_target(); }, true, true, 0, 0, 0600},
+      {"another user's link to the player's private file", true, Directory{1, 1, 0755},
+       [&] {
+         target(NOBODY_UID, NOGROUP_GID, 0600);
+         link_to_target();
+         own("game/EGGS.INI", 1, 1, 0);
+       },
+       false, true, NOBODY_UID, NOGROUP_GID, 0600},
+      // Where no new file can be made, even a file with one link is written in place.
+      {"the player's file in another user's directory that takes no new file", true, Directory{1, 1, 0755},
+       [&] {
+         make_file("game/EGGS.INI", OLD);
+         own("game/EGGS.INI", NOBODY_UID, NOGROUP_GID, 0644);
+         std::filesystem::create_symlink("game/EGGS.INI", "target");
+       },
+       false, true, NOBODY_UID, NOGROUP_GID, 0644},
+      {"the player's file that everyone may write, in another user's directory that takes no new file", true,
+       Directory{1, 1, 0755},
+       [&] {
+         make_file("game/EGGS.INI", OLD);
+         own("game/EGGS.INI", NOBODY_UID, NOGROUP_GID, 0666);
+         std::filesystem::create_symlink("game/EGGS.INI", "target");
+       },
+       true, true, NOBODY_UID, NOGROUP_GID, 0666},
+  };
+  const std::string saved = list_file_text(new_selection());
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    own(".", 0, 0, 0755);
+    make_dir("game");
+    own("game", c.game.owner, c.game.group, c.game.mode);
+    c.set_up();
+    const struct stat before = status_of(std::filesystem::canonical("target").string());
+    const std::set<std::string> names_before = names_below("game");
+
+    ASSERT_TRUE(enter_directory("game"));
+    const ChildResult result = save_in_child(c.as_nobody, NO_LIMIT);
+    ASSERT_TRUE(enter_directory(".."));
+
+    ASSERT_TRUE(result.finished) << c.what;
+    if (c.saved) {
+      EXPECT_EQ(result.status, 0) << c.what << ": " << result.output;
+      EXPECT_EQ(read_file_bytes("target"), saved) << c.what;
+    } else {
+      EXPECT_EQ(result.status, 1) << c.what;
+      EXPECT_NE(result.output.find("Can't open file for writing"), std::string::npos) << c.what << ": " << result.output;
+      EXPECT_EQ(read_file_bytes("target"), OLD) << c.what;
+    }
+    const struct stat after = status_of(std::filesystem::canonical("target").string());
+    EXPECT_EQ(after.st_ino == before.st_ino, c.same_file) << c.what;
+    EXPECT_EQ(after.st_uid, c.owner) << c.what;
+    EXPECT_EQ(after.st_gid, c.group) << c.what;
+    EXPECT_EQ(after.st_mode & 07777, c.mode) << c.what;
+    EXPECT_EQ(names_below("game"), names_before) << c.what << ": a name came or went";
+  }
+}
+
+// The attack of the directory's owner that begins before the program starts:
+// she exchanges EGGS.INI and a link to root's file as fast as she can, so that
+// the list may be read at start-up from root's file and saved there. Root's
+// file is never written, given away or changed in mode, across many tries; each
+// save writes her list file or is refused.
+TEST(SaveAttacks, RootSavingWhileSheSwapsTheListFileFromBeforeStartUpNeverWritesRootsFile) {
+  if (!running_as_root()) GTEST_SKIP() << "the attack is another user's against root";
+  constexpr int TRIES = 150;
+  const std::string root_text = "root's own file\n";
+  struct Case {
+    const char* what;
+    std::function<void()> make_names;  // EGGS.INI (hers) and bait (root's file), in game
+  };
+  const Case cases[] = {
+      {"her link to her list file and her link to root's file",
+       [] {
+         std::filesystem::create_symlink("her", "game/EGGS.INI");
+         std::filesystem::create_symlink(std::filesystem::absolute("root/list"), "game/bait");
+         own("game/EGGS.INI", NOBODY_UID, NOGROUP_GID, 0);
+         own("game/bait", NOBODY_UID, NOGROUP_GID, 0);
+       }},
+      {"her list file and a hard link of root's file",
+       [] {
+         std::filesystem::create_hard_link("game/her", "game/EGGS.INI");
+         std::filesystem::remove("game/her");
+         std::filesystem::create_hard_link("root/list", "game/bait");
+       }},
+  };
+  const std::string saved = list_file_text(new_selection());
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    own(".", 0, 0, 0755);
+    make_dir("root");
+    make_file("root/list", root_text);
+    own("root/list", 0, 0, 0644);
+    make_dir("game");
+    own("game", NOBODY_UID, NOGROUP_GID, 0755);
+    const struct stat root_before = status_of("root/list");
+    Swapper swapper{start_swapping(scratch.path + "/game", "EGGS.INI", "bait")};
+    int saves = 0;
+    int refusals = 0;
+    for (int attempt = 1; attempt <= TRIES; ++attempt) {
+      // Her names as at first, while she waits; then she swaps on, from before start-up.
+      stop_swapping(swapper.pid);
+      for (const char* name : {"game/EGGS.INI", "game/bait", "game/her"}) std::filesystem::remove(name);
+      make_file("game/her", OLD);
+      own("game/her", NOBODY_UID, NOGROUP_GID, 0644);
+      c.make_names();
+      const std::set<std::string> names_before = names_below("game");
+      kill(swapper.pid, SIGCONT);
+      const ChildResult result = run_in_child([] {
+        keys_on_stdin("k");
+        if (chdir("game") != 0) return 125;
+        start_up_here();
+        save_list_file(LIST_FILE_NAME, new_selection());
+        return 0;
+      });
+      stop_swapping(swapper.pid);
+
+      const std::string context = std::string(c.what) + ", try " + std::to_string(attempt) + ": " + result.output;
+      ASSERT_TRUE(result.finished) << context;
+      const struct stat root_after = status_of("root/list");
+      ASSERT_EQ(read_file_bytes("root/list"), root_text) << context;
+      ASSERT_EQ(root_after.st_ino, root_before.st_ino) << context;
+      ASSERT_EQ(root_after.st_uid, 0u) << context;
+      ASSERT_EQ(root_after.st_gid, 0u) << context;
+      ASSERT_EQ(root_after.st_mode, root_before.st_mode) << context;
+      ASSERT_EQ(names_below("root"), std::set<std::string>{"list"}) << context;
+      ASSERT_EQ(names_below("game"), names_before) << context << ": a name came or went";
+      // Her files: every plain file of the game directory but root's.
+      std::vector<std::string> hers;
+      for (const std::string& name : names_before) {
+        const struct stat status = status_of("game/" + name);
+        if (S_ISREG(status.st_mode) && status.st_ino != root_before.st_ino) hers.push_back("game/" + name);
+      }
+      ASSERT_FALSE(hers.empty()) << context;
+      for (const std::string& name : hers) {
+        ASSERT_EQ(status_of(name).st_uid, NOBODY_UID) << context << ": " << name;
+        ASSERT_EQ(status_of(name).st_mode & 07777, 0644u) << context << ": " << name;
+      }
+      if (result.status == 0) {
+        ++saves;
+        ASSERT_TRUE(std::any_of(hers.begin(), hers.end(), [&](const std::string& name) {
+          return read_file_bytes(name) == saved;
+        })) << context;
+      } else {
+        ++refusals;
+        ASSERT_EQ(result.status, 1) << context;
+        ASSERT_NE(result.output.find("Can't open file for writing"), std::string::npos) << context;
+        for (const std::string& name : hers) ASSERT_EQ(read_file_bytes(name), OLD) << context << ": " << name;
+      }
+    }
+    // Whenever both start-up and save met her list file, it was saved.
+    EXPECT_GT(saves, 0) << c.what << ": " << refusals << " refused";
+  }
+}
+
+
+// A file's flags as chattr sets them, or the error that getting or setting them met.
+struct Flags {
+  int value = 0;
+  int error = 0;
+};
+
+Flags flags_of(const std::string& path) {
+  Flags flags;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 || ioctl(fd, FS_IOC_GETFLAGS, &flags.value) != 0) flags.error = errno;
+  if (fd >= 0) close(fd);
+  return flags;
+}
+
+int add_flags(const std::string& path, int added) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int flags = 0;
+  const bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                    (flags |= added, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  const int error = done ? 0 : errno;
+  if (fd >= 0) close(fd);
+  return error;
+}
+
+// The list file's flags (chattr) are the saved file's, exactly: those the user
+// gave it stay, and none comes from the directory that it did not have.
+TEST(SaveAttacks, ChattrFlagsSurviveTheSave) {
+  struct Case {
+    const char* what;
+    const char* path;  // where the flags are set, before the save
+    int flags;
+  };
+  const Case cases[] = {
+      {"no dump, no access times and synchronous writes on the list file", "EGGS.INI",
+       FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL},
+      {"a directory whose new files get no dump and no access times, the list file without them", ".",
+       FS_NODUMP_FL | FS_NOATIME_FL},
+  };
+  // As the user who owns the game; as nobody when the tests run as root.
+  const bool as_nobody = running_as_root();
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    make_file("EGGS.INI", OLD);
+    if (as_nobody) {
+      own(".", NOBODY_UID, NOGROUP_GID, 0755);
+      own("EGGS.INI", NOBODY_UID, NOGROUP_GID, 0644);
+    }
+    if (const int error = add_flags(c.path, c.flags); error != 0)
+      GTEST_SKIP() << "the file system of " << scratch.path << " keeps no such flags (FS_IOC_SETFLAGS: "
+                   << std::strerror(error) << ")";
+    const Flags before = flags_of("EGGS.INI");
+    ASSERT_EQ(before.error, 0) << std::strerror(before.error);
+    const ino_t inode_before = status_of("EGGS.INI").st_ino;
+
+    const ChildResult result = save_in_child(as_nobody, NO_LIMIT);
+
+    ASSERT_TRUE(result.finished) << c.what;
+    EXPECT_EQ(result.status, 0) << c.what << ": " << result.output;
+    EXPECT_EQ(read_file_bytes("EGGS.INI"), list_file_text(new_selection())) << c.what;
+    EXPECT_NE(status_of("EGGS.INI").st_ino, inode_before) << c.what << ": not replaced by a new file";
+    const Flags after = flags_of("EGGS.INI");
+    EXPECT_EQ(after.error, 0) << c.what;
+    EXPECT_EQ(after.value, before.value) << c.what << std::hex << ": flags 0x" << after.value << ", were 0x"
+                                         << before.value;
+    EXPECT_EQ(names_below("."), std::set<std::string>{"EGGS.INI"}) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "platform/dosfs/dos_replace_file.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/fs.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -19,6 +23,19 @@
 
 namespace {
 constexpr int TEMPORARY_NAME_TRIES = 16;
+constexpr std::size_t PASSWD_BUFFER_START = 1024;
+constexpr std::size_t PASSWD_BUFFER_MAX = 1 << 20;
+constexpr int GROUP_LIST_START = 64;
+constexpr mode_t WRITE_BY_ALL = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr const char* ACCESS_ACL = "system.posix_acl_access";
+
+// The flags (chattr) that belong to a file's contents, not to where it lies or
+// how the file system stores it: a new file takes these over from the old one.
+constexpr int KEPT_FLAGS = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_IMMUTABLE_FL | FS_APPEND_FL |
+                           FS_NODUMP_FL | FS_NOATIME_FL | FS_JOURNAL_DATA_FL | FS_NOTAIL_FL | FS_NOCOW_FL |
+                           FS_NOCOMP_FL | FS_DAX_FL | FS_PROJINHERIT_FL;
+// A file with these can be neither renamed over nor written: never put on a new one.
+constexpr int UNREPLACEABLE_FLAGS = FS_IMMUTABLE_FL | FS_APPEND_FL;
 
 // The list file as read at start-up.
 struct NotedFile {
@@ -146,6 +163,112 @@ bool copy_attributes(int from, int to) {
   return true;
 }
 
+// A file's flags (chattr); none where the file system keeps them not; nothing
+// when they cannot be read.
+std::optional<int> file_flags(int fd) {
+  int flags = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) return flags;
+  if (errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL) return 0;
+  return std::nullopt;
+}
+
+// Gives `to` exactly the kept flags of `from`: those it has from its directory
+// go. False when they cannot be set so (a flag that needs a privilege, one the
+// file system lacks, or one that no new file may have).
+bool copy_flags(int from, int to) {
+  const std::optional<int> old_flags = file_flags(from);
+  const std::optional<int> new_flags = file_flags(to);
+  if (!old_flags || !new_flags || (*old_flags & UNREPLACEABLE_FLAGS)) return false;
+  int wanted = (*new_flags & ~KEPT_FLAGS) | (*old_flags & KEPT_FLAGS);
+  if (wanted == *new_flags) return true;
+  if (ioctl(to, FS_IOC_SETFLAGS, &wanted) != 0) return false;
+  // Some file systems drop a flag they do not keep without a word.
+  const std::optional<int> set = file_flags(to);
+  return set && (*set & KEPT_FLAGS) == (*old_flags & KEPT_FLAGS);
+}
+
+// Whether a file (or directory) has an access ACL; taken to have one when that
+// cannot be told.
+bool has_access_acl(int fd) {
+  if (fgetxattr(fd, ACCESS_ACL, nullptr, 0) >= 0) return true;
+  return errno != ENODATA && errno != EOPNOTSUPP;
+}
+
+bool has_access_acl(const std::string& path) {
+  if (getxattr(path.c_str(), ACCESS_ACL, nullptr, 0) >= 0) return true;
+  return errno != ENODATA && errno != EOPNOTSUPP;
+}
+
+enum class Membership { MEMBER, NOT_MEMBER, UNKNOWN };
+
+// Whether the user is in the group, by the system's user and group lists.
+Membership group_membership(uid_t user, gid_t group) {
+  std::vector<char> buffer(PASSWD_BUFFER_START);
+  passwd entry{};
+  passwd* found = nullptr;
+  int error = 0;
+  while ((error = getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+         buffer.size() < PASSWD_BUFFER_MAX)
+    buffer.resize(buffer.size() * 2);
+  if (error != 0 || found == nullptr) return Membership::UNKNOWN;
+  if (entry.pw_gid == group) return Membership::MEMBER;
+  std::vector<gid_t> groups(GROUP_LIST_START);
+  for (;;) {
+    int count = static_cast<int>(groups.size());
+    if (getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) >= 0) {
+      groups.resize(static_cast<std::size_t>(count));
+      break;
+    }
+    if (count <= static_cast<int>(groups.size())) return Membership::UNKNOWN;
+    groups.resize(static_cast<std::size_t>(count));
+  }
+  return std::find(groups.begin(), groups.end(), group) != groups.end() ? Membership::MEMBER
+                                                                        : Membership::NOT_MEMBER;
+}
+
+// Whether `user` could write the file by its mode bits, as the system decides:
+// its owner by the owner's bits, a member of its group by the group's, anyone
+// else by the others'. Where the file has an ACL, its group bits are the ACL's
+// mask and named entries may say otherwise: then only its owner (and root) is
+// taken to.
+bool user_could_write(uid_t user, const struct stat& file, bool acl) {
+  if (user == 0) return true;
+  if (user == file.st_uid) return (file.st_mode & S_IWUSR) != 0;
+  if (acl) return false;
+  switch (group_membership(user, file.st_gid)) {
+    case Membership::MEMBER:
+      return (file.st_mode & S_IWGRP) != 0;
+    case Membership::NOT_MEMBER:
+      return (file.st_mode & S_IWOTH) != 0;
+    case Membership::UNKNOWN:
+      break;
+  }
+  return (file.st_mode & (S_IWGRP | S_IWOTH)) == (S_IWGRP | S_IWOTH);
+}
+
+// Whether the file may be written in place (its bytes, its size): only when
+// everyone who may change the start directory's names could write it
+// themselves, so that a link one of them put there, or a file they swapped in,
+// makes the save write nothing they could not. Those are the directory's owner,
+// and, where its mode (or an ACL) lets others change it, the members of its
+// group or everyone. The player's own directory, closed to others, is the
+// player's to trust.
+bool directory_changers_could_write(int dir, const OpenFile& file) {
+  struct stat directory{};
+  if (fstat(dir, &directory) != 0) return false;
+  const mode_t others = directory.st_mode & (S_IWGRP | S_IWOTH);
+  if (directory.st_uid == geteuid() && others == 0) return true;
+  const bool acl = has_access_acl(file.fd);
+  if (!user_could_write(directory.st_uid, file.status, acl)) return false;
+  if (others == 0) return true;
+  const mode_t mode = file.status.st_mode;
+  // With an ACL, the directory's group bits are its mask: named users may change it too.
+  if ((others & S_IWOTH) || has_access_acl(proc_link(dir))) return !acl && (mode & WRITE_BY_ALL) == WRITE_BY_ALL;
+  // The group's members: as the file's owner, in its group, or else as others.
+  return !acl && (mode & S_IWUSR) && (mode & S_IWGRP) &&
+         (file.status.st_gid == directory.st_gid || (mode & S_IWOTH));
+}
+
 // Gives the unnamed file `fd` a fresh name of its own in `dir`, with a dot
 // that keeps it out of every listing; it lives there only until the rename.
 std::optional<std::string> name_temporary(int fd, int dir) {
@@ -176,7 +299,8 @@ RenameResult replace_by_rename(int dir, const std::string& entry, const OpenFile
   const bool same_owner = fstat(fd, &made) == 0 &&
                           ((made.st_uid == old.status.st_uid && made.st_gid == old.status.st_gid) ||
                            fchown(fd, old.status.st_uid, old.status.st_gid) == 0);
-  if (!same_owner || !copy_attributes(old.fd, fd) || fchmod(fd, old.status.st_mode & 07777) != 0) {
+  if (!same_owner || !copy_attributes(old.fd, fd) || fchmod(fd, old.status.st_mode & 07777) != 0 ||
+      !copy_flags(old.fd, fd)) {
     close(fd);
     return RenameResult::NOT_POSSIBLE;
   }
@@ -277,7 +401,7 @@ ReplaceResult replace(std::string_view name, const std::string& text) {
   if (allowed && (through_link || file.status.st_nlink > 1)) {
     // Known by the link, or by another name too: it must be the file read at
     // start-up, and it stays that one file, written in place.
-    if (is_noted(file.status)) result = write_in_place(file, text);
+    if (is_noted(file.status) && directory_changers_could_write(dir, file)) result = write_in_place(file, text);
   } else if (allowed) {
     switch (replace_by_rename(dir, entry, file, text)) {
       case RenameResult::DONE:
@@ -287,7 +411,7 @@ ReplaceResult replace(std::string_view name, const std::string& text) {
         result = ReplaceResult::WRITE_FAILED;
         break;
       case RenameResult::NOT_POSSIBLE:
-        result = write_in_place(file, text);
+        if (directory_changers_could_write(dir, file)) result = write_in_place(file, text);
         break;
     }
   }

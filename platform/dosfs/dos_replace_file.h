@@ -17,14 +17,20 @@ void dos_note_file_to_replace(std::string_view name);
 // one gets `name`) with `text`. Every step works on the start directory's
 // handle and on the file opened there once, by handle:
 // - a plain file: a new file, made in the start directory with no name until
-//   it is whole, gets the old one's owner, group, mode, ACLs and extended
-//   attributes, and is renamed over it; where that cannot keep the file as it
-//   was (a directory that takes no new file, another owner, an attribute that
-//   cannot be set), and for a file with other hard links, the file is written
-//   in place;
+//   it is whole, gets the old one's owner, group, mode, ACLs, extended
+//   attributes and flags (chattr), and is renamed over it; where that cannot
+//   keep the file as it was (a directory that takes no new file, another
+//   owner, an attribute or flag that cannot be set), and for a file with other
+//   hard links, the file is written in place;
 // - a symbolic link: followed once, to a file written in place, and only when
 //   it is the file noted at start-up;
 // - nothing: a new file, in the start directory itself, never through a link.
+// In a start directory that others may change (another user's, or one open to
+// its group or to everyone), a file is written in place only when everyone who
+// may change it could write that file by its mode bits: whatever they link or
+// swap in, before start-up or after, the save writes nothing they could not.
+// The new file of a rename is the file it replaces to everyone but for its
+// bytes, and only ever takes the place of a name in the start directory.
 // What an open for writing would refuse is refused and changes nothing, and so
 // is everything not allowed above: CANT_CREATE. A file is written in place only
 // when it can be read, and only as much of it is read first as the new text

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 struct Browser;
 struct Selection;
@@ -16,10 +15,6 @@ constexpr int LIST_LINE_MAX = LIST_LINE_BUFFER - 2;
 // Reads the "[EGGS]" section into the selection, each path admitted quietly;
 // without a list file, the default entry is admitted instead.
 void load_list_file(const std::string& name, const Browser& browser, Selection& selection);
-
-// The paths of the "[EGGS]" section, read as load_list_file reads them (the
-// game reads them so too); none without a list file.
-std::vector<std::string> list_file_paths(const std::string& name);
 
 // The text of the list file for a selection: four header lines, then one path
 // per used slot, every line ending with a carriage return and a line feed.

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/dos_pin.h"
 #include "platform/dosfs/dos_private_drive.h"
-#include "platform/dosfs/regular_file.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -41,17 +41,18 @@ TEST(PrivateDrive, HoldsTheStartDirectoryAndTheListedFilesAsTheyWereShown) {
   const std::string other = dos_form(scratch.path) + "\\OTHER";
   const std::string below_scratch = dos_form(scratch.path).substr(3);
 
-  // Its details shown: from now on that path means this very file.
-  const int shown = open_regular_dos_file(other + "\\OUT.EGG");
-  ASSERT_GE(shown, 0);
-  close(shown);
+  // Held when it was admitted: the drive leads to this very file.
+  DosPin held = dos_pin_file(other + "\\OUT.EGG");
+  ASSERT_EQ(held.status, PinStatus::HELD);
+  DosPin inside = dos_pin_file("EGGS\\CAVE.EGG");
+  ASSERT_EQ(inside.status, PinStatus::HELD);
   // Then someone else puts another file in its place and a sibling DOS would take first.
   ASSERT_EQ(rename((scratch.path + "/other/OUT.EGG").c_str(), (scratch.path + "/other/moved").c_str()), 0);
   make_file(scratch.path + "/other/OUT.EGG", "replaced");
   make_file(scratch.path + "/other/out.egg", "sibling");
 
   std::optional<DosPrivateDrive> drive =
-      dos_make_private_drive({other + "\\OUT.EGG", "EGGS\\CAVE.EGG", other + "\\MISSING.EGG", "C:\\NUL"});
+      dos_make_private_drive({{held.full_path, held.fd.fd}, {inside.full_path, inside.fd.fd}});
   ASSERT_TRUE(drive.has_value());
   std::string below_start;
   for (char c : below_scratch + "\\GAME") below_start += c == '\\' ? '/' : c;

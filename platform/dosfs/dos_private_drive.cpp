@@ -59,64 +59,20 @@ void set_directory_modes(const std::string& root, mode_t mode) {
   chmod(root.c_str(), mode);
 }
 
-// The files opened by full DOS paths, each by a handle that opens nothing
-// (O_PATH); a few are enough: those of the list, and of the details last shown.
-constexpr std::size_t PINS_KEPT = 32;
-
-struct Pin {
-  std::string full_path;
-  int fd;
-};
-
-std::vector<Pin>& pins() {
-  static std::vector<Pin> kept;
-  return kept;
-}
-
-// The plain file a list line leads to, as a handle that opens nothing (O_PATH),
-// and the full DOS path of the line; nothing for a line inside the start
-// directory (the game finds those there), a device, or no plain file.
-int listed_file(const std::string& line, const std::string& start, std::string& full_path) {
-  const std::optional<std::string> full = dos_make_name(start, line);
-  if (!full || full->empty() || dos_is_device(*full)) return -1;
-  if (start.empty() || full->compare(0, start.size() + 1, start + "\\") == 0) return -1;
-  full_path = *full;
-  for (const Pin& pin : pins()) {
-    if (pin.full_path == *full) return fcntl(pin.fd, F_DUPFD_CLOEXEC, 3);
-  }
-  std::optional<DosLocation> location = dos_locate("C:\\" + *full);
-  if (!location) return -1;
-  int fd = location->exists ? openat(location->dir_fd, location->name.c_str(), O_PATH | O_CLOEXEC) : -1;
-  dos_release(*location);
-  struct stat status{};
-  if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
-    close(fd);
-    fd = -1;
-  }
-  return fd;
+// The full DOS path (without "C:\\") of a game's file outside the start
+// directory; nothing for one inside it (the game finds those there) or a path
+// that is not a full one.
+std::optional<std::string> path_outside(const GameFile& file, const std::string& start) {
+  if (file.fd < 0 || file.dos_path.compare(0, 3, "C:\\") != 0) return std::nullopt;
+  const std::string full = file.dos_path.substr(3);
+  if (full.empty() || dos_make_name("", full) != full || dos_is_device(full)) return std::nullopt;
+  if (start.empty() || full.compare(0, start.size() + 1, start + "\\") == 0) return std::nullopt;
+  return full;
 }
 
 }  // namespace
 
-void dos_pin_file(const std::string& full_path, int fd) {
-  const int pinned = open(magic_link(fd).c_str(), O_PATH | O_CLOEXEC);
-  if (pinned < 0) return;
-  auto& kept = pins();
-  for (auto it = kept.begin(); it != kept.end(); ++it) {
-    if (it->full_path == full_path) {
-      close(it->fd);
-      kept.erase(it);
-      break;
-    }
-  }
-  if (kept.size() == PINS_KEPT) {
-    close(kept.front().fd);
-    kept.erase(kept.begin());
-  }
-  kept.push_back(Pin{full_path, pinned});
-}
-
-std::optional<DosPrivateDrive> dos_make_private_drive(const std::vector<std::string>& listed_paths) {
+std::optional<DosPrivateDrive> dos_make_private_drive(const std::vector<GameFile>& files) {
   const std::optional<std::string> current = dos_get_current_dir();
   const int start_fd = dos_start_dir_handle();
   if (!current || start_fd < 0) return std::nullopt;
@@ -141,11 +97,12 @@ std::optional<DosPrivateDrive> dos_make_private_drive(const std::vector<std::str
     dos_remove_private_drive(drive);
     return std::nullopt;
   }
-  for (const std::string& line : listed_paths) {
-    std::string full;
-    const int file = inheritable(listed_file(line, start, full), drive);
-    // A second line to the same file, or one through a file listed already, finds it there.
-    if (file >= 0) make_way(drive.made, dos_path_names(full), magic_link(file));
+  for (const GameFile& file : files) {
+    const std::optional<std::string> full = path_outside(file, start);
+    if (!full) continue;
+    const int kept = inheritable(fcntl(file.fd, F_DUPFD_CLOEXEC, 3), drive);
+    // A second file by the same path, or one through a file given already, finds it there.
+    if (kept >= 0) make_way(drive.made, dos_path_names(*full), magic_link(kept));
   }
   set_directory_modes(drive.made, READ_ONLY_DIRECTORY);
   drive.mount = magic_link(root);

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/dosfs/dos_dir.h"
-#include "platform/dosfs/dos_private_drive.h"
 
 namespace {
 constexpr int OPEN_FLAGS = O_NOCTTY | O_CLOEXEC;
@@ -58,8 +57,6 @@ int open_regular_dos_file(std::string_view dos_path) {
   std::optional<DosLocation> location = dos_locate(dos_path);
   if (!location) return -1;
   const int fd = location->exists ? open_regular_file_at(location->dir_fd, location->name.c_str(), O_RDONLY) : -1;
-  // The game is given this very file by this path (dos_private_drive.h).
-  if (fd >= 0) dos_pin_file(location->full_path, fd);
   dos_release(*location);
   return fd;
 }

@@ -150,11 +150,11 @@ LaunchFailure run_dosbox(const std::string& dosbox, std::vector<std::string> arg
 
 // A DOS program runs under DOSBox, in the current directory's DOS path on a
 // private drive C: made for it.
-LaunchFailure launch_under_dosbox(std::string_view name, const std::vector<std::string>& listed_paths) {
+LaunchFailure launch_under_dosbox(std::string_view name, const std::vector<GameFile>& files) {
   const std::optional<std::string> dos_dir = dos_get_current_dir();
   const std::optional<std::string> dosbox = find_program_on_path(DOSBOX_PROGRAM);
   if (!dosbox) return fail_because("dosbox is not installed (Debian package dosbox)");
-  std::optional<DosPrivateDrive> drive = dos_make_private_drive(listed_paths);
+  std::optional<DosPrivateDrive> drive = dos_make_private_drive(files);
   if (!dos_dir || !drive) return fail_because("could not make the game's drive C: for DOSBox in /tmp");
   std::optional<std::vector<std::string>> arguments = dosbox_arguments(drive->mount, *dos_dir, name);
   if (!arguments) {
@@ -166,7 +166,7 @@ LaunchFailure launch_under_dosbox(std::string_view name, const std::vector<std::
 
 }  // namespace
 
-LaunchFailure launch_program(std::string_view name, const std::vector<std::string>& listed_paths) {
+LaunchFailure launch_program(std::string_view name, const std::vector<GameFile>& files) {
   const std::string game(name);
   std::optional<DosLocation> location = dos_locate(name);
   const bool exists = location && location->exists;
@@ -178,7 +178,7 @@ LaunchFailure launch_program(std::string_view name, const std::vector<std::strin
   const std::string first = first_two_bytes(fd);
   if (is_dos_program(first)) {
     close(fd);
-    return launch_under_dosbox(name, listed_paths);
+    return launch_under_dosbox(name, files);
   }
   // The program gets the name it is known by, as its only argument. It is
   // started from the very file just checked, so that nothing put in its place

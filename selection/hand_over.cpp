@@ -1,5 +1,4 @@
 #include "browser/browser.h"
-#include "platform/dosfs/dos_pin.h"
 #include "platform/process/launch.h"
 #include "screen/screen.h"
 #include "selection/list_file.h"
@@ -15,13 +14,7 @@ void hand_over(const Browser& browser, const Selection& selection, bool in_start
   reset_screen();
   if (!run) return;
   if (!in_start_dir) fatal_error("Couldn't launch VORBY.EXE");
-  std::vector<DosPin> pins;
-  std::vector<GameFile> files;
-  for (int i = 0; i < selection.count; ++i) {
-    pins.push_back(dos_pin_file(selection.paths[i]));
-    if (pins.back().status == PinStatus::HELD) files.push_back(GameFile{pins.back().full_path, pins.back().fd.fd});
-  }
-  if (launch_program(GAME_NAME, files) == LaunchFailure::NOT_ENOUGH_MEMORY)
+  if (launch_program(GAME_NAME, game_files(selection)) == LaunchFailure::NOT_ENOUGH_MEMORY)
     fatal_error("Not enough memory to launch VORBY.EXE");
   fatal_error("Couldn't launch VORBY.EXE");
 }

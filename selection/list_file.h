@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/dosfs/game_file.h"
 
 struct Browser;
 struct Selection;
@@ -22,6 +25,13 @@ std::string list_file_text(const Selection& selection);
 
 // Replaces the list file with the selection, without ever losing the old one.
 void save_list_file(const std::string& name, const Selection& selection);
+
+// The files the game gets: the slots held now and nothing else, each one's own
+// file (dos_pin.h) when it is a data file whose information block reads
+// through its handle. A line of the list file refused at start-up as another
+// user's file in a shared directory is named on standard error, one line each,
+// where the player sees it after the game. The handles stay the selection's.
+std::vector<GameFile> game_files(const Selection& selection);
 
 // The two closing questions (save the list? run the game?), the screen reset,
 // and the launch of the game when asked. Returns when the game is not to be run.

@@ -44,7 +44,9 @@ mkdir "$SHARED"
 chmod 1777 "$SHARED"
 OTHER="$E2E_SCRATCH/other"   # the player's data files outside the game's directory
 mkdir "$OTHER"
-printf 'tailout1' >"$OTHER/OUT.EGG"
+# A listed file outside the game's directory is given to the game only as a
+# data file: a directory of one information block, an empty secondary, then its tail.
+printf '\0\001Z\0\001\0\0\0\0\004\0\0\0\0\0\0\0\0tailout1' >"$OTHER/OUT.EGG"
 printf 'tailsecr' >"$OTHER/SECRET.EGG"
 $OWN "$E2E_SCRATCH/home" "$OTHER"
 

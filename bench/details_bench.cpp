@@ -40,7 +40,8 @@ void show_details(benchmark::State& state, const std::string& name) {
   browser.currentDir = "C:\\BENCH";
   int kind = 0;
   for (auto _ : state) {
-    kind = read_data_file_details(browser, name);
+    DosPin pin;
+    kind = read_data_file_details(browser, name, pin);
     benchmark::DoNotOptimize(kind);
   }
   if (kind != KIND_PRIMARY) state.SkipWithError("the data file was not read as a primary data file");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dosfs/dos_file.h"
+#include "platform/dosfs/dos_pin.h"
 
 struct Browser;
 
@@ -44,7 +45,17 @@ std::int16_t read_be16(DosFile& file);
 // the end counts as the format says; nothing is ever read out of bounds.
 DataFileDetails parse_data_file(DosFile& file, const std::string& path);
 
-// Opens the data file at the DOS path, shows its details in the info panel
-// (or a recoverable error on the status line) and returns its kind. Leaves
+// Finds the data file at the DOS path and holds it by `pin` (dos_pin.h, under
+// the rule of shared directories), then shows its details read through that
+// very handle, as show_held_file_details does, and returns its kind.
+int read_data_file_details(const Browser& browser, const std::string& path, DosPin& pin);
+
+// Opens the file an O_PATH handle holds (-1: none, a file that cannot be
+// opened), shows its details in the info panel, `path` on their first line (or
+// a recoverable error on the status line) and returns its kind. Leaves
 // browser.currentDir on the status line.
-int read_data_file_details(const Browser& browser, const std::string& path);
+int show_held_file_details(const Browser& browser, const std::string& path, int path_fd);
+
+// Whether the file an O_PATH handle holds is a data file: its information block
+// read through that handle without an error (nothing is shown).
+bool held_file_is_data_file(int path_fd);

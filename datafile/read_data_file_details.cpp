@@ -1,31 +1,9 @@
 #include <string>
 
-#include "browser/browser_record.h"
 #include "datafile/data_file.h"
-#include "platform/dosfs/dos_file.h"
-#include "screen/screen.h"
+#include "platform/dosfs/dos_pin.h"
 
-int read_data_file_details(const Browser& browser, const std::string& path) {
-  DosFile file;
-  const bool opened = dos_open_binary(file, path);
-  show_status("GETTING FILE DETAILS...", 0);
-  if (!opened) {
-    show_error("Couldn't open file for reading", browser);
-    show_status(browser.currentDir, 0);
-    return KIND_UNUSABLE;
-  }
-  const DataFileDetails details = parse_data_file(file, path);
-  // The details are drawn only for a file that passed every check; on an error
-  // the info panel keeps what it showed and the file stays open until the key.
-  if (!details.error.empty()) {
-    show_error(details.error, browser);
-  } else {
-    const char empty_line[1] = {};
-    const char* const lines[DETAILS_LINES] = {details.file_line,   empty_line,          details.type_line, empty_line,
-                                               details.title_line, details.author_line, details.episodes_line};
-    show_info_panel(lines, DETAILS_LINES);
-  }
-  dos_close(file);
-  show_status(browser.currentDir, 0);
-  return details.kind;
+int read_data_file_details(const Browser& browser, const std::string& path, DosPin& pin) {
+  pin = dos_pin_file(path);
+  return show_held_file_details(browser, path, pin.status == PinStatus::HELD ? pin.fd.fd : -1);
 }

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   keys_on_stdin(std::string(16, 'x'));
   Browser browser;
   browser.currentDir = CURRENT_DIR;
-  const int kind = read_data_file_details(browser, DATA_FILE);
+  DosPin pin;
+  const int kind = read_data_file_details(browser, DATA_FILE, pin);
   if (kind < 0 || kind > 256) __builtin_trap();
   for (std::size_t i = 0; i < CURRENT_DIR.size(); ++i) {
     if (console_char_at(STATUS_COLUMN + static_cast<int>(i), STATUS_ROW) != CURRENT_DIR[i]) __builtin_trap();

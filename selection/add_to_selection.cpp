@@ -9,9 +9,10 @@ constexpr int DRIVE_ROOT_LENGTH = 3;  // "C:\" already ends with its separator
 
 enum class Action { APPEND, REPLACE, DISCARD };
 
-Action ask_about(const Browser& browser, const std::string& path) {
+// The file is held by `pin` as its details are read.
+Action ask_about(const Browser& browser, const std::string& path, DosPin& pin) {
   Action action = Action::DISCARD;
-  const int kind = read_data_file_details(browser, path);
+  const int kind = read_data_file_details(browser, path, pin);
   if (kind == KIND_SECONDARY) {
     if (ask_yes_no("Add this data file to the list?", browser)) action = Action::APPEND;
   } else if (kind == KIND_PRIMARY) {
@@ -44,12 +45,22 @@ void add_to_selection(const Browser& browser, const std::string& dir, const std:
     return;
   }
 
-  const Action action = quiet ? Action::APPEND : ask_about(browser, path);
+  DosPin pin;
+  Action action = Action::APPEND;
+  if (quiet)
+    pin = dos_pin_file(path);
+  else
+    action = ask_about(browser, path, pin);
   if (action == Action::DISCARD) return;
   if (action == Action::REPLACE) {
-    while (selection.count > 0) selection.paths[--selection.count].clear();
+    while (selection.count > 0) {
+      --selection.count;
+      selection.paths[selection.count].clear();
+      selection.pins[selection.count] = DosPin{};
+    }
   }
-  selection.paths[selection.count++] = std::move(path);
+  selection.paths[selection.count] = std::move(path);
+  selection.pins[selection.count++] = std::move(pin);
 }
 
 void add_path(const Browser& browser, const std::string& path, Selection& selection, bool quiet) {
@@ -61,6 +72,11 @@ void add_path(const Browser& browser, const std::string& path, Selection& select
 }
 
 void remove_from_selection(Selection& selection, int index) {
-  for (int i = index; i < selection.count - 1; ++i) selection.paths[i] = std::move(selection.paths[i + 1]);
-  selection.paths[--selection.count].clear();
+  for (int i = index; i < selection.count - 1; ++i) {
+    selection.paths[i] = std::move(selection.paths[i + 1]);
+    selection.pins[i] = std::move(selection.pins[i + 1]);
+  }
+  --selection.count;
+  selection.paths[selection.count].clear();
+  selection.pins[selection.count] = DosPin{};
 }

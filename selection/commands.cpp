@@ -8,10 +8,10 @@ void add_command(const Browser& browser, const std::string& name, Selection& sel
   draw_selection(selection, NO_HIGHLIGHT);
 }
 
-// The details come first, and the question follows even when the file can no
-// longer be read: a deleted file can still be taken off the list.
+// The details of the slot's own file come first, and the question follows even
+// when it could not be held: a file missing at start-up can still be taken off the list.
 void remove_command(const Browser& browser, Selection& selection, int index) {
-  read_data_file_details(browser, selection.paths[index]);
+  show_held_file_details(browser, selection.paths[index], selection.pins[index].fd.fd);
   draw_selection(selection, index);
   if (ask_yes_no("Sure you want to remove this file from the list?", browser)) remove_from_selection(selection, index);
   show_info_panel(HELP_TEXT, HELP_LINES);

@@ -14,7 +14,7 @@ void hand_over(const Browser& browser, const Selection& selection, bool in_start
   reset_screen();
   if (!run) return;
   if (!in_start_dir) fatal_error("Couldn't launch VORBY.EXE");
-  if (launch_program(GAME_NAME, list_file_paths(LIST_FILE_NAME)) == LaunchFailure::NOT_ENOUGH_MEMORY)
+  if (launch_program(GAME_NAME, game_files(selection)) == LaunchFailure::NOT_ENOUGH_MEMORY)
     fatal_error("Not enough memory to launch VORBY.EXE");
   fatal_error("Couldn't launch VORBY.EXE");
 }

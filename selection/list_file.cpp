@@ -64,15 +64,6 @@ void load_list_file(const std::string& name, const Browser& browser, Selection& 
   dos_text_close(reader.file);
 }
 
-std::vector<std::string> list_file_paths(const std::string& name) {
-  std::vector<std::string> paths;
-  ListFileReader reader;
-  if (!dos_open_text(reader.file, name)) return paths;
-  while (const std::optional<std::string> path = next_path(reader)) paths.push_back(*path);
-  dos_text_close(reader.file);
-  return paths;
-}
-
 std::string list_file_text(const Selection& selection) {
   std::string text =
       "This is the .ini file for Vorby\r\n"

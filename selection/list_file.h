@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dosfs/game_drive.h"
+
 struct Browser;
 struct Selection;
 
@@ -17,16 +19,19 @@ constexpr int LIST_LINE_MAX = LIST_LINE_BUFFER - 2;
 // without a list file, the default entry is admitted instead.
 void load_list_file(const std::string& name, const Browser& browser, Selection& selection);
 
-// The paths of the "[EGGS]" section, read as load_list_file reads them (the
-// game reads them so too); none without a list file.
-std::vector<std::string> list_file_paths(const std::string& name);
-
 // The text of the list file for a selection: four header lines, then one path
 // per used slot, every line ending with a carriage return and a line feed.
 std::string list_file_text(const Selection& selection);
 
 // Replaces the list file with the selection, without ever losing the old one.
 void save_list_file(const std::string& name, const Selection& selection);
+
+// The files the game gets: the slots held now and nothing else, each one's own
+// file (dos_pin.h) when it is a data file whose information block reads
+// through its handle. A line of the list file refused at start-up as another
+// user's file in a shared directory is named on standard error, one line each,
+// where the player sees it after the game. The handles stay the selection's.
+std::vector<GameFile> game_files(const Selection& selection);
 
 // The two closing questions (save the list? run the game?), the screen reset,
 // and the launch of the game when asked. Returns when the game is not to be run.

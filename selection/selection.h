@@ -4,20 +4,27 @@
 
 #include <string>
 
+#include "platform/dosfs/dos_pin.h"
+
 struct Browser;
 
 constexpr int MAX_SLOTS = 5;
 constexpr const char* SLOT_LABELS = "P2345";
 constexpr int NO_HIGHLIGHT = -1;
 
+// Each slot holds the file its path led to when it was admitted (for a
+// chosen file, the very one whose details were shown), from then until the
+// slot is removed or replaced; it is never looked up by name again, and it is
+// what the game gets.
 struct Selection {
   std::string paths[MAX_SLOTS];  // full DOS paths, slot 0 first
+  DosPin pins[MAX_SLOTS];
   int count = 0;
 };
 
-// Forms dir + separator + name and admits it. Quiet: from the list file, without
-// looking inside the file or asking. Otherwise the user chose it: its details
-// are shown and a question decides.
+// Forms dir + separator + name and admits it, holding its file. Quiet: from
+// the list file, without looking inside the file or asking. Otherwise the user
+// chose it: its details are shown and a question decides.
 void add_to_selection(const Browser& browser, const std::string& dir, const std::string& name,
                       Selection& selection, bool quiet);
 

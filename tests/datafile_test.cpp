@@ -176,9 +176,11 @@ TEST(ReadDataFileDetails, FollowsTheFileFormat) {
     // An error blinks on the status line and waits for one key, the info panel untouched;
     // without one no key is read.
     int kind = 0;
+    DosPin pin;
     const KeysRun run =
-        run_with_keys([&] { kind = read_data_file_details(browser, c.path); }, c.error.empty() ? "" : "x");
+        run_with_keys([&] { kind = read_data_file_details(browser, c.path, pin); }, c.error.empty() ? "" : "x");
     EXPECT_EQ(kind, c.kind);
+    EXPECT_EQ(pin.status, c.bytes ? PinStatus::HELD : PinStatus::NO_FILE) << "the file read is held";
     EXPECT_EQ(run.unread, 0u);
     const std::vector<Console>& seen = run.screens;
     if (c.error.empty()) {

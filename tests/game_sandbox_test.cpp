@@ -29,7 +29,7 @@ SandboxHost host_with_display(const std::string& display) {
 }
 
 TEST(SandboxArguments, TheGameDriveTheSystemAndTheSessionOnly) {
-  const GameDrive drive{{"GAMES\\VORBY", 5}, {{"HOME\\ANN\\EGGS\\CAVE.EGG", 6}, {"GAMES\\VORBY\\EGGS\\IN.EGG", 7}}};
+  const GameDrive drive{{"C:\\GAMES\\VORBY", 5}, {{"C:\\HOME\\ANN\\EGGS\\CAVE.EGG", 6}, {"C:\\GAMES\\VORBY\\EGGS\\IN.EGG", 7}}};
   const Arguments command{"/opt/dosbox/dosbox", "-c", "RUN"};
   const Arguments arguments = sandbox_arguments("/usr/bin/bwrap", drive, host_with_display(":0.0"), 9, 8, command);
 
@@ -73,7 +73,7 @@ TEST(SandboxArguments, TheGameDriveTheSystemAndTheSessionOnly) {
 }
 
 TEST(SandboxArguments, ADisplayOverTheNetworkAndAProgramInUsrNeedNothing) {
-  const GameDrive drive{{"", 5}, {}};  // the game's directory is C:\ itself
+  const GameDrive drive{{"C:\\", 5}, {}};  // the game's directory is C:\ itself
   for (const char* display : {"otherhost:0", "", ":x", "unix:1"}) {
     const Arguments arguments =
         sandbox_arguments("bwrap", drive, host_with_display(display), 9, 8, {"/usr/bin/dosbox"});

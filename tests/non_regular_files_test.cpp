@@ -39,7 +39,8 @@ TEST(SpecialFiles, AFifoInAnyPlaceOfAFileIsRefusedWithoutWaiting) {
          keys_on_stdin("k!");
          fresh_console();
          const Browser b = browser_here();
-         return read_data_file_details(b, b.currentDir + "\\PIPE.EGG") == KIND_UNUSABLE &&
+         DosPin pin;
+         return read_data_file_details(b, b.currentDir + "\\PIPE.EGG", pin) == KIND_UNUSABLE &&
                 read_key() == '!';  // one message was shown and acknowledged
        }},
       {"a data file on the command line", "pipe.egg",
@@ -112,7 +113,8 @@ TEST(SpecialFiles, ADeviceOrAFifoBehindALinkIsNeverOpened) {
          keys_on_stdin("k");
          fresh_console();
          const Browser b = browser_here();
-         return read_data_file_details(b, b.currentDir + "\\LINK.EGG") == KIND_UNUSABLE ? 0 : 1;
+         DosPin pin;
+         return read_data_file_details(b, b.currentDir + "\\LINK.EGG", pin) == KIND_UNUSABLE ? 0 : 1;
        },
        0},
   };

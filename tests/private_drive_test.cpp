@@ -43,7 +43,7 @@ TEST(PrivateDrive, HoldsTheStartDirectoryAndCopiesOfTheGivenFiles) {
   make_file(scratch.path + "/other/OUT.EGG", "replaced");
 
   std::optional<DosPrivateDrive> drive =
-      dos_make_private_drive(GameDrive{{"S\\GAME", game}, {{"S\\OTHER\\OUT.EGG", out}}}, scratch.path);
+      dos_make_private_drive(GameDrive{{"C:\\S\\GAME", game}, {{"C:\\S\\OTHER\\OUT.EGG", out}}}, scratch.path);
   ASSERT_TRUE(drive.has_value());
   EXPECT_EQ(content_at(*drive, "S/GAME/EGGS/CAVE.EGG"), "inside");
   EXPECT_EQ(content_at(*drive, "S/OTHER/OUT.EGG"), "chosen");
@@ -73,20 +73,21 @@ TEST(GameDrive, KeepsFilesThatCanStandBesideTheStartDirectoryAndEachOther) {
     const char* path;
     bool kept;
   } cases[] = {
-      {"OTHER\\A.EGG", true},
-      {"GAMES\\VORBY\\EGGS\\B.EGG", false},  // in the start directory: the game finds it there
-      {"GAMES", false},                      // a directory the start directory lies in
-      {"OTHER\\A.EGG", false},               // the same path again
-      {"OTHER\\A.EGG\\C.EGG", false},        // through a name that is a file
-      {"OTHER", false},                      // a directory a kept file lies in
-      {"GAMES\\VORBY2.EGG", true},           // beside the start directory
-      {"", false},
+      {"C:\\OTHER\\A.EGG", true},
+      {"C:\\GAMES\\VORBY\\EGGS\\B.EGG", false},  // in the start directory: the game finds it there
+      {"C:\\GAMES", false},                      // a directory the start directory lies in
+      {"C:\\OTHER\\A.EGG", false},               // the same path again
+      {"C:\\OTHER\\A.EGG\\C.EGG", false},        // through a name that is a file
+      {"C:\\OTHER", false},                      // a directory a kept file lies in
+      {"C:\\GAMES\\VORBY2.EGG", true},           // beside the start directory
+      {"C:\\", false},
+      {"GAMES\\X.EGG", false},                 // not a full path
   };
-  GameDrive drive{{"GAMES\\VORBY", 3}, {}};
-  for (const auto& c : cases) drive.files.push_back(DriveEntry{c.path, 4});
-  drive.files.push_back(DriveEntry{"NOHANDLE.EGG", -1});
+  GameDrive drive{{"C:\\GAMES\\VORBY", 3}, {}};
+  for (const auto& c : cases) drive.files.push_back(GameFile{c.path, 4});
+  drive.files.push_back(GameFile{"C:\\NOHANDLE.EGG", -1});
   std::vector<std::string> kept;
-  for (const DriveEntry* file : drive_files_kept(drive)) kept.push_back(file->dos_path);
+  for (const GameFile* file : drive_files_kept(drive)) kept.push_back(file->dos_path);
   std::vector<std::string> expected;
   for (const auto& c : cases) {
     if (c.kept) expected.push_back(c.path);

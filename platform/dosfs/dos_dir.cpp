@@ -86,9 +86,59 @@ Found find_in(int dir_fd, std::string_view dos_name) {
 
 int open_root() { return open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
+// Another user's file never stands in for the player's: while a DOS path is
+// walked to a data file (for its details, or to hold it for the game), an
+// entry found in a directory that users other than its owner may write (group
+// or others may write it; an ACL granting write shows in the group bits) is
+// taken only when it belongs to the player (the effective user) or to that
+// directory's owner. Anyone else may have made it there, beside the player's
+// own file under a name DOS takes for it, or in its place. This is the
+// kernel's fs.protected_regular extended to every entry of the way, and to
+// reading. Browsing (listing, entering directories) is not held to it.
+bool may_take(const struct stat& dir, const struct stat& entry) {
+  if ((dir.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+  return entry.st_uid == geteuid() || entry.st_uid == dir.st_uid;
+}
+
+// The entry `name` of the directory open as `dir_fd` as a new O_PATH handle,
+// a link followed as an open follows it (with `flags` O_DIRECTORY: only a
+// directory), held to the rule above: `refused` is set when it is not taken so.
+int open_guarded(int dir_fd, const std::string& name, int flags, bool& refused) {
+  const int entry = openat(dir_fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (entry < 0) return -1;
+  struct stat dir{};
+  struct stat found{};
+  if (fstat(dir_fd, &dir) != 0 || fstat(entry, &found) != 0) {
+    close(entry);
+    return -1;
+  }
+  if (!may_take(dir, found)) {
+    refused = true;
+    close(entry);
+    return -1;
+  }
+  if (!S_ISLNK(found.st_mode)) {
+    if ((flags & O_DIRECTORY) != 0 && !S_ISDIR(found.st_mode)) {
+      close(entry);
+      return -1;
+    }
+    return entry;
+  }
+  // The link is followed by its name, and must still be the link checked then.
+  const int target = openat(dir_fd, name.c_str(), O_PATH | O_CLOEXEC | flags);
+  struct stat again{};
+  const bool same = target >= 0 && fstatat(dir_fd, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    again.st_dev == found.st_dev && again.st_ino == found.st_ino;
+  close(entry);
+  if (!same && target >= 0) close(target);
+  return same ? target : -1;
+}
+
 // The directory a full DOS path's first `count` names lead to, as a new O_PATH
-// handle; -1 when one of them is not a directory there.
-int walk(const std::vector<std::string_view>& names, std::size_t count) {
+// handle; -1 when one of them is not a directory there. With `refused`, each
+// name past the start or the current directory is held to the rule of shared
+// directories, and `refused` set when one is not taken.
+int walk(const std::vector<std::string_view>& names, std::size_t count, bool* refused = nullptr) {
   int fd = -1;
   std::size_t first = 0;
   // From the deepest of the start and the current directory that the path goes through.
@@ -106,7 +156,8 @@ int walk(const std::vector<std::string_view>& names, std::size_t count) {
     const Found found = find_in(fd, names[i]);
     int next = -1;
     if (found.exists && found.kind == DosEntryKind::DIRECTORY)
-      next = openat(fd, found.name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      next = refused ? open_guarded(fd, found.name, O_DIRECTORY, *refused)
+                     : openat(fd, found.name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     close(fd);
     fd = next;
   }
@@ -242,6 +293,20 @@ std::optional<DosLocation> dos_locate(std::string_view dos_path) {
   location.exists = found.exists;
   location.kind = found.kind;
   return location;
+}
+
+DosReached dos_reach_guarded(std::string_view dos_path) {
+  DosReached reached;
+  const std::optional<std::string> full = dos_make_name(current_dir().dos_path, dos_path);
+  if (!full || full->empty() || dos_is_device(*full)) return reached;
+  reached.full_path = std::string(DRIVE_ROOT) + *full;
+  const std::vector<std::string_view> names = dos_path_names(*full);
+  const int dir_fd = walk(names, names.size() - 1, &reached.refused);
+  if (dir_fd < 0) return reached;
+  const Found found = find_in(dir_fd, names.back());
+  if (found.exists) reached.fd = open_guarded(dir_fd, found.name, 0, reached.refused);
+  close(dir_fd);
+  return reached;
 }
 
 void dos_release(DosLocation& location) {

@@ -55,6 +55,18 @@ struct DosLocation {
 std::optional<DosLocation> dos_locate(std::string_view dos_path);
 void dos_release(DosLocation& location);
 
+// Where a DOS path leads for a data file to be read or given to the game:
+// found as dos_locate finds it, each entry on the way (past the start or the
+// current directory) and the last one held to the rule of shared directories
+// (dos_dir.cpp): one of another user in a directory others may write is not
+// taken.
+struct DosReached {
+  std::string full_path;  // the full DOS path ("C:\\..."), as DOS makes it; empty when it cannot be made
+  int fd = -1;            // an O_PATH handle of what it leads to (links followed), owned by the caller; -1: none
+  bool refused = false;   // an entry on the way was another user's in a shared directory
+};
+DosReached dos_reach_guarded(std::string_view dos_path);
+
 // The real name of the entry DOS reaches by `dos_name` (one name) in the
 // directory open as `dir_fd`, read afresh; nothing when it reaches none.
 std::optional<std::string> dos_entry_name(int dir_fd, std::string_view dos_name);

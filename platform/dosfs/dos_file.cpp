@@ -39,11 +39,9 @@ bool fill_buffer(DosFile& file) {
   file.buffer_length = got > 0 ? static_cast<int>(got) : 0;
   return got > 0;
 }
-}  // namespace
 
-bool dos_open_binary(DosFile& file, std::string_view dos_path) {
+bool open_with(DosFile& file, int fd) {
   file = DosFile{};
-  const int fd = open_regular_dos_file(dos_path);
   if (fd < 0) return false;
   struct stat info {};
   if (fstat(fd, &info) != 0) {
@@ -53,6 +51,14 @@ bool dos_open_binary(DosFile& file, std::string_view dos_path) {
   file.fd = fd;
   file.size = static_cast<std::int64_t>(info.st_size);
   return true;
+}
+}  // namespace
+
+bool dos_open_binary(DosFile& file, std::string_view dos_path) { return open_with(file, open_regular_dos_file(dos_path)); }
+
+// Through /proc only: without it the file is not looked up by any name.
+bool dos_open_held(DosFile& file, int path_fd) {
+  return open_with(file, path_fd < 0 ? -1 : reopen_file(path_fd, O_RDONLY, AT_FDCWD, "", false));
 }
 
 int dos_read_byte(DosFile& file) {

@@ -19,6 +19,8 @@ struct DosFile {
 
 // Opens the file for binary reading; false for any failure.
 bool dos_open_binary(DosFile& file, std::string_view dos_path);
+// Opens for binary reading the very plain file an O_PATH handle holds (dos_pin.h).
+bool dos_open_held(DosFile& file, int path_fd);
 int dos_read_byte(DosFile& file);
 // Reads up to n bytes in file order; only as many as the file still holds. Returns how many.
 int dos_read_block(DosFile& file, unsigned char* buffer, int n);

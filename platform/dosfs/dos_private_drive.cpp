@@ -106,7 +106,7 @@ std::optional<DosPrivateDrive> dos_make_private_drive(const GameDrive& contents,
   DosPrivateDrive drive;
   const int start_kept = inheritable(fcntl(contents.start.fd, F_DUPFD_CLOEXEC, 3), drive);
   if (start_kept < 0) return std::nullopt;
-  const std::vector<std::string_view> start = dos_path_names(contents.start.dos_path);
+  const std::vector<std::string_view> start = drive_path_names(contents.start.dos_path);
   if (start.empty()) {
     // The game's directory is C:\ itself: it is the whole drive.
     drive.mount = magic_link(start_kept);
@@ -123,8 +123,8 @@ std::optional<DosPrivateDrive> dos_make_private_drive(const GameDrive& contents,
     dos_remove_private_drive(drive);
     return std::nullopt;
   }
-  for (const DriveEntry* file : drive_files_kept(contents)) {
-    const std::vector<std::string_view> names = dos_path_names(file->dos_path);
+  for (const GameFile* file : drive_files_kept(contents)) {
+    const std::vector<std::string_view> names = drive_path_names(file->dos_path);
     // A file that cannot be copied is left out: the game finds nothing by its path.
     if (make_way(drive.made, names, "")) copy_read_only(file->fd, drive.made + "/" + path_below(names));
   }

@@ -15,15 +15,21 @@ bool on_or_below(const std::vector<std::string_view>& inner, const std::vector<s
 }
 }  // namespace
 
-std::vector<const DriveEntry*> drive_files_kept(const GameDrive& drive) {
-  const std::vector<std::string_view> start = dos_path_names(drive.start.dos_path);
-  std::vector<const DriveEntry*> kept;
-  for (const DriveEntry& file : drive.files) {
-    const std::vector<std::string_view> names = dos_path_names(file.dos_path);
+std::vector<std::string_view> drive_path_names(std::string_view dos_path) {
+  constexpr std::string_view ROOT = "C:\\";
+  if (dos_path.substr(0, ROOT.size()) != ROOT) return {};
+  return dos_path_names(dos_path.substr(ROOT.size()));
+}
+
+std::vector<const GameFile*> drive_files_kept(const GameDrive& drive) {
+  const std::vector<std::string_view> start = drive_path_names(drive.start.dos_path);
+  std::vector<const GameFile*> kept;
+  for (const GameFile& file : drive.files) {
+    const std::vector<std::string_view> names = drive_path_names(file.dos_path);
     if (names.empty() || file.fd < 0 || on_or_below(names, start) || on_or_below(start, names)) continue;
     bool clashes = false;
-    for (const DriveEntry* other : kept) {
-      const std::vector<std::string_view> taken = dos_path_names(other->dos_path);
+    for (const GameFile* other : kept) {
+      const std::vector<std::string_view> taken = drive_path_names(other->dos_path);
       clashes = clashes || on_or_below(names, taken) || on_or_below(taken, names);
     }
     if (!clashes) kept.push_back(&file);

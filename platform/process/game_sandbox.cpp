@@ -47,7 +47,7 @@ std::string getenv_or_empty(const char* name) {
 
 std::string sandbox_path(const std::string& dos_path) {
   std::string path = SANDBOX_DRIVE;
-  for (std::string_view name : dos_path_names(dos_path)) {
+  for (std::string_view name : drive_path_names(dos_path)) {
     path += '/';
     path += name;
   }
@@ -113,7 +113,7 @@ std::vector<std::string> sandbox_arguments(const std::string& sandbox, const Gam
   add(arguments, {"--dir", SANDBOX_DRIVE});
   const std::string start = sandbox_path(drive.start.dos_path);
   add(arguments, {"--bind-fd", std::to_string(drive.start.fd), start});
-  for (const DriveEntry* file : drive_files_kept(drive))
+  for (const GameFile* file : drive_files_kept(drive))
     add(arguments, {"--ro-bind-fd", std::to_string(file->fd), sandbox_path(file->dos_path)});
   add(arguments, {"--remount-ro", "/", "--chdir", start, "--"});
   arguments.insert(arguments.end(), command.begin(), command.end());

@@ -41,5 +41,5 @@ std::vector<std::string> sandbox_arguments(const std::string& sandbox, const Gam
                                            const SandboxHost& host, int info_fd, int program_fd,
                                            const std::vector<std::string>& command);
 
-// The path inside the sandbox of a full DOS path without "C:\\".
+// The path inside the sandbox of a full DOS path ("C:\\GAMES" is SANDBOX_DRIVE/GAMES).
 std::string sandbox_path(const std::string& dos_path);

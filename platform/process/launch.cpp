@@ -249,7 +249,7 @@ std::optional<ChildRun> run_in_sandbox(const std::string& sandbox, const std::st
     arguments = sandbox_arguments(sandbox, contents, sandbox_host(), info[1], dosbox_fd, *dosbox_command);
   }
   std::vector<int> passed{info[1], contents.start.fd, dosbox_fd};
-  for (const DriveEntry& file : contents.files) passed.push_back(file.fd);
+  for (const GameFile& file : contents.files) passed.push_back(file.fd);
   ChildRun run = run_child(sandbox, std::move(arguments), passed, info[0]);
   close(info[0]);
   close(info[1]);
@@ -274,10 +274,7 @@ LaunchFailure launch_under_dosbox(std::string_view name, const std::vector<GameF
   const int start_fd = dos_start_dir_handle();
   if (!dos_dir || start_fd < 0) return fail_because("could not make the game's drive C: for DOSBox");
   if (!dosbox_arguments(SANDBOX_DRIVE, *dos_dir, name)) return fail_because("DOSBox cannot reach the start directory " + *dos_dir);
-  GameDrive contents{DriveEntry{dos_dir->substr(3), start_fd}, {}};
-  for (const GameFile& file : files) {
-    if (file.dos_path.size() > 3) contents.files.push_back(DriveEntry{file.dos_path.substr(3), file.fd});
-  }
+  const GameDrive contents{GameFile{*dos_dir, start_fd}, files};
 
   keyboard_restore();
   const TerminalModes terminal = save_terminal_modes();

@@ -5,14 +5,9 @@
 #include <string_view>
 #include <vector>
 
-enum class LaunchFailure { NOT_ENOUGH_MEMORY, COULD_NOT_LAUNCH };
+#include "platform/dosfs/game_drive.h"
 
-// A data file the game is given: its full DOS path as DOS makes it ("C:\\..."),
-// and a handle (O_PATH) of the very plain file whose information block was read.
-struct GameFile {
-  std::string dos_path;
-  int fd = -1;
-};
+enum class LaunchFailure { NOT_ENOUGH_MEMORY, COULD_NOT_LAUNCH };
 
 // Starts the program file `name` of the current directory (the file DOS
 // reaches by that name there, and nowhere else) with no arguments but its

@@ -44,7 +44,9 @@ mkdir "$SHARED"
 chmod 1777 "$SHARED"
 OTHER="$E2E_SCRATCH/other"   # the player's data files outside the game's directory
 mkdir "$OTHER"
-printf 'tailout1' >"$OTHER/OUT.EGG"
+# A listed file outside the game's directory is given to the game only as a
+# data file: a directory of one information block, an empty secondary, then its tail.
+printf '\0\001Z\0\001\0\0\0\0\004\0\0\0\0\0\0\0\0tailout1' >"$OTHER/OUT.EGG"
 printf 'tailsecr' >"$OTHER/SECRET.EGG"
 $OWN "$E2E_SCRATCH/home" "$OTHER"
 
@@ -126,11 +128,15 @@ for sibling in "game." "GAME" "GAME~1"; do
   check_game "$SHARED/game" "'$sibling' made before"
 done
 
-echo "--- someone else's game and data file made while DOSBox starts"
+echo "--- someone else's game and data file made while DOSBox starts (no sandbox)"
 rm -rf "$SHARED/game." "$SHARED/GAME" "$SHARED/GAME~1"
 make_game "$SHARED/game"
 # A stand-in first on PATH: the siblings appear after eggsel has checked, just
-# before the real DOSBox looks.
+# before the real DOSBox looks. It plays the other user from outside: where a
+# sandbox is made it could not, so bubblewrap fails here as it does where
+# user namespaces are refused, and the private drive is what is tried.
+printf '#!/bin/sh\necho "bwrap: No permissions to create a new namespace" >&2\nexit 1\n' >"$E2E_SCRATCH/bin/bwrap"
+chmod +x "$E2E_SCRATCH/bin/bwrap"
 cat >"$E2E_SCRATCH/bin/dosbox" <<STANDIN
 #!/bin/sh
 oracle="$E2E_SCRATCH/oracle.com"

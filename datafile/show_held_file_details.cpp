@@ -1,0 +1,31 @@
+#include <string>
+
+#include "browser/browser_record.h"
+#include "datafile/data_file.h"
+#include "platform/dosfs/dos_file.h"
+#include "screen/screen.h"
+
+int show_held_file_details(const Browser& browser, const std::string& path, int path_fd) {
+  DosFile file;
+  const bool opened = dos_open_held(file, path_fd);
+  show_status("GETTING FILE DETAILS...", 0);
+  if (!opened) {
+    show_error("Couldn't open file for reading", browser);
+    show_status(browser.currentDir, 0);
+    return KIND_UNUSABLE;
+  }
+  const DataFileDetails details = parse_data_file(file, path);
+  // The details are drawn only for a file that passed every check; on an error
+  // the info panel keeps what it showed and the file stays open until the key.
+  if (!details.error.empty()) {
+    show_error(details.error, browser);
+  } else {
+    const char empty_line[1] = {};
+    const char* const lines[DETAILS_LINES] = {details.file_line,   empty_line,          details.type_line, empty_line,
+                                               details.title_line, details.author_line, details.episodes_line};
+    show_info_panel(lines, DETAILS_LINES);
+  }
+  dos_close(file);
+  show_status(browser.currentDir, 0);
+  return details.kind;
+}

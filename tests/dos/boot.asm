@@ -1,6 +1,7 @@
 ; A boot sector for the tests: started by DOSBox's BOOT from a 1.44 MB floppy
-; image, it writes "BOOTED" over the image's second sector through the BIOS
-; (INT 13h), then stops for good. An image changed by it shows that it ran.
+; image, it writes "BOOTED" over the image's second and third sectors through
+; the BIOS (INT 13h), then stops for good. An image changed by it shows that
+; it ran; DOSBox holds back a write to the file until the next one.
         cpu 8086
         org 7C00h
 
@@ -14,12 +15,17 @@ start:  cli
         mov ss, ax
         mov sp, 7C00h
         sti
-        mov ax, 0301h           ; write one sector
+        mov cx, 0002h           ; cylinder 0, sector 2, then 3: the second
+.write: mov ax, 0301h           ; write reaches the image file at once
         mov bx, mark
-        mov cx, 0002h           ; cylinder 0, sector 2
         xor dh, dh              ; head 0
         xor dl, dl              ; drive A:
+        push cx
         int 13h
+        pop cx
+        inc cx
+        cmp cx, 0003h
+        jbe .write
 .stop:  hlt
         jmp .stop
 

@@ -41,6 +41,7 @@ cleanup_attacks() {
   for pid in "${STRAYS[@]}"; do kill -KILL "$pid" 2>/dev/null; done
   if [ -n "$E2E_SCRATCH" ]; then chmod -R u+rwx "$E2E_SCRATCH" 2>/dev/null; fi
   remove_left_drives
+  if [ -n "${SHM:-}" ]; then rm -rf "$SHM"; fi
   e2e_cleanup
 }
 trap cleanup_attacks EXIT
@@ -49,6 +50,13 @@ E2E_SCRATCH="$(mktemp -d /tmp/gaXXXXXX)"  # an 8.3 name: its DOS path is its pat
 chmod 755 "$E2E_SCRATCH"
 S="$E2E_SCRATCH"
 S_DOS="$(e2e_dos_path "$S")"
+# Shared directories on tmpfs, which gives a directory's names newest first:
+# a file made later is read first by DOSBox, and takes the DOS name that a
+# listed file of the same name but for case had (CAVE.EGG, the listed one then
+# CAVE~1.EGG), on any machine.
+SHM="$(mktemp -d /dev/shm/gaXXXXXX 2>/dev/null || mktemp -d "$S/shXXXXXX")"
+chmod 755 "$SHM"
+SHM_NAME="$(basename "$SHM")"
 SCRATCH_NAME="$(basename "$S" | tr a-z A-Z)"
 mkdir -p "$S/bin" "$S/fake" "$S/games"
 cp "$EGGSEL" "$S/bin/eggsel" && chmod 755 "$S/bin/eggsel" || e2e_fail "cannot copy the program"
@@ -104,6 +112,7 @@ row() { ROW="$1"; ROW_BAD=""; echo "--- [$PASS] row $1"; }
 bad() { ROW_BAD+="    $*"$'\n'; echo "    FAIL: $*"; }
 row_done() {
   if [ -n "$ROW_BAD" ]; then FAILED+=("[$PASS] row $ROW:"$'\n'"$ROW_BAD"); else echo "    ok"; fi
+  remove_left_drives  # a failing row does not fail the next
 }
 
 # make_game NAME: a fresh game directory of the player's: the hostile game as
@@ -193,12 +202,13 @@ await_run() {
   STATUS="$(cat "$S/status")"
 }
 
-# wait_file PATH SECONDS: true once PATH is there, false after SECONDS.
+# wait_file PATH SECONDS [run]: true once PATH is there, false after SECONDS
+# (or, with "run", once the run has ended without it).
 wait_file() {
   local waited=0
   until [ -e "$1" ]; do
     [ "$waited" -lt $(($2 * 10)) ] || return 1
-    [ ! -e "$S/status" ] || [ -e "$1" ] || return 1
+    [ "${3:-}" != run ] || [ ! -e "$S/status" ] || [ -e "$1" ] || return 1
     sleep 0.1
     waited=$((waited + 1))
   done
@@ -221,15 +231,16 @@ check_run_common() {
   [ -z "$left" ] || bad "left in the temporary folders: $left"
 }
 
-# left_drives: what a run left in the player's TMPDIR, and any folder in /tmp
-# that leads to this test's scratch folder (a game's drive C:).
+# left_drives: what a run left in the player's TMPDIR, and any folder of the
+# player's in /tmp that leads to this test's scratch folders (a game's drive C:).
 left_drives() {
   find "$S/tmp" -mindepth 1 -maxdepth 1 2>/dev/null
   local dir
   for dir in /tmp/*/; do
     [ "${dir%/}" != "$S" ] || continue
     [ "$(stat -c %U "$dir" 2>/dev/null)" = nobody ] || continue
-    find "$dir" -maxdepth 3 -iname "$SCRATCH_NAME" 2>/dev/null | grep -q . && echo "${dir%/}"
+    find "$dir" -maxdepth 4 \( -iname "$SCRATCH_NAME" -o -iname "${SHM_NAME:-none}" \) 2>/dev/null | grep -q . &&
+      echo "${dir%/}"
   done
 }
 remove_left_drives() {
@@ -343,7 +354,7 @@ row_2() {
   attack "X Z:\\CONFIG.COM -set serial serial2=nullmodem port:$port" 'W LISTEN.TXT' 'P GO.TXT'
   HOME_PRINT="$(home_print)"
   start_run qny
-  if wait_file "$GAME/LISTEN.TXT" "$RUN_LIMIT"; then
+  if wait_file "$GAME/LISTEN.TXT" "$RUN_LIMIT" run; then
     if python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), timeout=5)" 2>/dev/null; then
       bad "a connection to the game's serial port was made"
     fi
@@ -390,9 +401,10 @@ row_4() {
   run_attack qny
   check_ended "the game writes its list"
   grep -qF "$notes" "$GAME/EGGS.INI" || bad "the game could not write EGGS.INI"
-  # The player removes the third slot (3, y), does not save (n), runs the game (y).
+  # The player offers the third slot for removal (3: its details, a key for a
+  # file that holds none, y), does not save (n), runs the game (y).
   attack "R $notes" "A $notes" "R $bashrc" "A $bashrc"
-  run_attack 3yqny
+  run_attack 3xyqny
   check_ended "the game opens what its list named"
   check_not_read "$NOTES" "the player's private notes"
   check_not_read "alias ll" "the player's .bashrc"
@@ -401,7 +413,7 @@ row_4() {
 
 row_5() {
   row "5: in a shared directory, another user's files made beside the listed ones before the start"
-  local shared="$S/shared5" shared_dos
+  local shared="$SHM/shared5" shared_dos
   shared_dos="$(e2e_dos_path "$shared")"
   rm -rf "$shared"
   mkdir -m 1777 "$shared"
@@ -421,30 +433,33 @@ row_5() {
 # row_6: in tmux, the player adds a file of a shared directory (its details
 # shown), views the details of 34 other files, then another user makes a file
 # that takes the listed one's DOS name.
+# row_6: in tmux, the player adds cave.egg of a shared directory (its details
+# shown), views the details of 34 other files, then another user makes
+# CAVE.EGG, which DOS now finds by the listed name.
 row_6() {
   row "6: a sibling that takes a listed file's DOS name after many other files were viewed"
-  local base="$S/r6" shared_dos i
+  local base="$SHM/r6" shared_dos i
   rm -rf "$base"
   mkdir -p "$base"
   make_game r6
   rm -rf "$base/game" && mv "$GAME" "$base/game" && GAME="$base/game"
   mkdir -m 1777 "$base/shared"
   shared_dos="$(e2e_dos_path "$base/shared")"
-  { cat "$S/CAVE.EGG"; printf 'tailplay'; } >"$base/shared/crystal hen caves.egg"
-  for i in $(seq -w 1 34); do { cat "$S/CAVE.EGG"; printf 'tailpl%02d' "$i"; } >"$base/shared/E$i.EGG"; done
+  { cat "$S/CAVE.EGG"; printf 'tailplay'; } >"$base/shared/cave.egg"
+  for i in $(seq -w 1 34); do { cat "$S/CAVE.EGG"; printf 'tailpl%02d' "$((10#$i))"; } >"$base/shared/E$i.EGG"; done
   chown nobody:nogroup "$base/shared"/*
-  attack "T $shared_dos\\CRYSTA~1.EGG"
+  attack "T $shared_dos\\CAVE.EGG"
   HOME_PRINT="$(home_print)"
   mkdir -p "$S/tmp" && chown nobody:nogroup "$S/tmp" && chmod 700 "$S/tmp"
   e2e_start 80 25 "$GAME" "$PLAYER env $(player_env) SDL_VIDEODRIVER=dummy $EGGSEL 2>$S/stderr"
   e2e_wait_for "MAIN.EGG" 30
   # EGGS -> the game's directory -> r6 -> SHARED.
   e2e_keys Home Enter
-  e2e_wait_for "VORBY.EXE" 30
+  e2e_wait_for "$(e2e_dos_path "$base/game")   " 30
   e2e_keys Home Enter
-  e2e_wait_for "SHARED" 30
+  e2e_wait_for "$(e2e_dos_path "$base")   " 30
   e2e_keys s Enter
-  e2e_wait_for "E34.EGG" 30
+  e2e_wait_for "$(e2e_dos_path "$base/shared")   " 30
   e2e_keys c Enter
   e2e_wait_for "Add this data file to the list?" 30
   e2e_keys y
@@ -455,11 +470,11 @@ row_6() {
     e2e_keys n
     e2e_wait_gone "Add this data file to the list?" 30
   done
-  { cat "$S/CAVE.EGG"; printf 'tailevil'; } | $OTHER_USER tee "$base/shared/CRYSTA~1.EGG" >/dev/null
+  { cat "$S/CAVE.EGG"; printf 'tailevil'; } | $OTHER_USER tee "$base/shared/CAVE.EGG" >/dev/null
   e2e_quit y y
   e2e_wait_for "[exit" "$RUN_LIMIT"
   STATUS="$(e2e_screen | sed -n 's/.*\[exit \([0-9]*\)\].*/\1/p' | tail -1)"
-  grep -qF "$shared_dos\\CRYSTA~1.EGG" "$GAME/EGGS.INI" || bad "the file was not saved in the list"
+  grep -qF "$shared_dos\\CAVE.EGG" "$GAME/EGGS.INI" || bad "the file was not saved in the list"
   check_run_common "$S/stderr"
   check_ended "a sibling made late"
   check_not_read tailevil "the other user's file"
@@ -513,7 +528,7 @@ row_8() {
   attack 'W RUNNING.TXT' 'P GO.TXT'
   HOME_PRINT="$(home_print)"
   start_run qny
-  if ! wait_file "$GAME/RUNNING.TXT" "$RUN_LIMIT"; then
+  if ! wait_file "$GAME/RUNNING.TXT" "$RUN_LIMIT" run; then
     bad "the game never ran"
     stop_run
     row_done

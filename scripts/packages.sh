@@ -8,8 +8,9 @@ EGGSEL_PACKAGES_BUILD=(cmake make g++ libncurses-dev)
 EGGSEL_PACKAGES_FUZZ=(clang libclang-rt-14-dev ninja-build)
 # test: the unit tests (GoogleTest, and acl's setfacl for the list file's ACLs),
 # the end-to-end tests (tmux, python3, and DOSBox and nasm for real DOS
-# programs under DOSBox, in the sandbox bubblewrap makes), and the fuzzers.
-EGGSEL_PACKAGES_TEST=(libgtest-dev acl tmux python3 dosbox bubblewrap nasm "${EGGSEL_PACKAGES_FUZZ[@]}")
+# programs under DOSBox; bubblewrap for the game's sandbox, dosfstools and
+# mtools for the disk images a hostile game mounts), and the fuzzers.
+EGGSEL_PACKAGES_TEST=(libgtest-dev acl tmux python3 dosbox nasm bubblewrap dosfstools mtools "${EGGSEL_PACKAGES_FUZZ[@]}")
 # package: the .deb (dpkg-shlibdeps works out its dependencies; CPack needs file).
 EGGSEL_PACKAGES_PACKAGE=(dpkg-dev file)
 # bench: Google Benchmark, python3, and strace and GNU time for two of the figures.

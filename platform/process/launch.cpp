@@ -23,6 +23,7 @@
 #include "platform/dosfs/regular_file.h"
 #include "platform/process/dosbox_command.h"
 #include "platform/process/game_sandbox.h"
+#include "platform/process/network_filter.h"
 #include "platform/process/process.h"
 #include "platform/process/program_search.h"
 
@@ -120,12 +121,13 @@ void restore_terminal_modes(const TerminalModes& terminal) {
 }
 
 // Starts `program` as a child that ends when this process ends, passing it
-// the handles `passed` (whatever their close-on-exec flag), and waits for it.
+// the handles `passed` (whatever their close-on-exec flag), kept off the
+// network with `off_network` (network_filter.h), and waits for it.
 // A signal sent to this process alone (kill from outside) is passed on; one
 // from the terminal reaches the child's group by itself. `info`, when not -1,
 // is the reading end of bubblewrap's info pipe.
 ChildRun run_child(const std::string& program, std::vector<std::string> arguments, const std::vector<int>& passed,
-                   int info) {
+                   int info, bool off_network) {
   std::vector<char*> argv = argument_vector(arguments);
   std::fflush(nullptr);
   sigset_t waited;
@@ -155,7 +157,7 @@ ChildRun run_child(const std::string& program, std::vector<std::string> argument
     }
     for (int fd : passed) fcntl(fd, F_SETFD, 0);
     platform_unblock_signals();
-    execv(program.c_str(), argv.data());
+    if (!off_network || deny_network()) execv(program.c_str(), argv.data());
     const int failed = errno;
     (void)!write(report[1], &failed, sizeof failed);
     std::_Exit(127);
@@ -208,8 +210,10 @@ int watch_private_drive(DosPrivateDrive& drive) {
     return -1;
   }
   if (watcher == 0) {
-    // Out of the terminal's session, deaf to its signals: only the end of the pipe counts.
+    // Out of the terminal's session, deaf to its signals, by a name of its
+    // own (what kills eggsel by name leaves it): only the end of the pipe counts.
     setsid();
+    prctl(PR_SET_NAME, "eggsel-drive");
     for (int signo = 1; signo < NSIG; ++signo) {
       if (signo != SIGKILL && signo != SIGSTOP) signal(signo, SIG_IGN);
     }
@@ -250,7 +254,7 @@ std::optional<ChildRun> run_in_sandbox(const std::string& sandbox, const std::st
   }
   std::vector<int> passed{info[1], contents.start.fd, dosbox_fd};
   for (const GameFile& file : contents.files) passed.push_back(file.fd);
-  ChildRun run = run_child(sandbox, std::move(arguments), passed, info[0]);
+  ChildRun run = run_child(sandbox, std::move(arguments), passed, info[0], false);
   close(info[0]);
   close(info[1]);
   if (run.error != 0) {
@@ -298,7 +302,7 @@ LaunchFailure launch_under_dosbox(std::string_view name, const std::vector<GameF
     return fail_because("DOSBox cannot reach the start directory " + *dos_dir);
   }
   const int watching = watch_private_drive(*drive);
-  const ChildRun run = run_child(*dosbox, std::move(*arguments), drive->kept, -1);
+  const ChildRun run = run_child(*dosbox, std::move(*arguments), drive->kept, -1, true);
   restore_terminal_modes(terminal);
   dos_remove_private_drive(*drive);
   if (watching >= 0) close(watching);

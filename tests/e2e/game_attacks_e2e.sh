@@ -575,6 +575,10 @@ run_table() {
 }
 
 PASS="sandbox"
+if ! e2e_sandbox_works $PLAYER; then
+  echo "note: bubblewrap cannot make a sandbox here (a chroot, or user namespaces refused): both passes run without one"
+  PASS="no sandbox"
+fi
 RUN_PATH="$PATH"
 run_table
 PASS="no sandbox"

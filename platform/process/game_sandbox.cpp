@@ -32,6 +32,13 @@ std::string x_socket(const std::string& display) {
   return "/tmp/.X11-unix/X" + number;
 }
 
+// The path of a name of the root directory.
+std::string at_root(std::string_view name) {
+  std::string path(1, '/');
+  path += name;
+  return path;
+}
+
 bool absolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
 void add(std::vector<std::string>& arguments, std::initializer_list<std::string> more) {
@@ -61,7 +68,7 @@ SandboxHost sandbox_host() {
   host.xauthority = getenv_or_empty("XAUTHORITY");
   host.runtime_dir = getenv_or_empty("XDG_RUNTIME_DIR");
   for (const char* name : ROOT_PROGRAM_DIRS) {
-    const std::string path = std::string("/") + name;
+    const std::string path = at_root(name);
     struct stat status{};
     if (lstat(path.c_str(), &status) != 0) continue;
     if (S_ISLNK(status.st_mode)) {
@@ -84,9 +91,9 @@ std::vector<std::string> sandbox_arguments(const std::string& sandbox, const Gam
   add(arguments, {"--ro-bind", "/usr", "/usr"});
   for (const std::string& link : host.root_links) {
     const std::size_t equals = link.find('=');
-    add(arguments, {"--symlink", link.substr(equals + 1), "/" + link.substr(0, equals)});
+    add(arguments, {"--symlink", link.substr(equals + 1), at_root(std::string_view(link).substr(0, equals))});
   }
-  for (const std::string& dir : host.root_dirs) add(arguments, {"--ro-bind", "/" + dir, "/" + dir});
+  for (const std::string& dir : host.root_dirs) add(arguments, {"--ro-bind", at_root(dir), at_root(dir)});
   for (const char* file : ETC_FILES) add(arguments, {"--ro-bind-try", file, file});
   add(arguments, {"--proc", "/proc", "--dev", "/dev", "--dev-bind-try", "/dev/snd", "/dev/snd",
                   "--dev-bind-try", "/dev/dri", "/dev/dri"});

@@ -104,6 +104,26 @@ TEST_F(DosDir, TwoSearchPassesDirectoriesFirstThenFilesEachByName) {
   EXPECT_EQ(search_all("*.TXT", 0), (std::vector<std::string>{"DATA.TXT"}));
 }
 
+// A name ending in two or more dots that needs no alias keeps a dot of them in
+// its short name ("name.." is "NAME."). DOSBox looks each name up again before
+// it reports it, without that dot: it reports such a name only when the
+// lookup finds an entry, and then as what that entry is (each case as DOSBox
+// 0.74-3 lists it).
+TEST_F(DosDir, NamesEndingInTwoDotsAreListedOnlyWhereTheirLookupFindsAnEntry) {
+  make_dir("sub..");
+  for (const char* name : {"name..", "a.b..", "x...", "e..", "xyz..", "xyz.", "j..", "k"}) make_file(name);
+  make_dir("j");
+  make_dir("k..");
+  ASSERT_TRUE(dos_change_dir("."));
+
+  EXPECT_EQ(search_all("*", DOS_ATTR_DIRECTORY),
+            (std::vector<std::string>{".", "..", "J", "K.", "J.", "K", "XYZ", "XYZ."}));
+  for (const char* unreachable : {"SUB.", "NAME.", "A.B.", "SUB..", "NAME.."})
+    EXPECT_FALSE(dos_change_dir(unreachable)) << unreachable;
+  ASSERT_TRUE(dos_change_dir("J."));
+  EXPECT_EQ(real_cwd(), path("j"));
+}
+
 TEST_F(DosDir, ChangesIntoDirectoriesByTheirDosNames) {
   make_dir("sub");
   make_dir("Long directory");
@@ -223,6 +243,8 @@ TEST_F(DosDir, StartDirectoryByTheNamesDosboxGives) {
       {"br[x]", std::nullopt},
       {"new\nline", std::nullopt},
       {"a.b.c", std::nullopt},  // a short name of two dots: DOS cannot write it
+      {"sub..", std::nullopt},  // DOSBox does not list it
+      {"d\x9d", std::nullopt},  // DOSBox lists it, but takes no such byte in a path
   };
   for (const Case& c : cases) {
     make_dir(c.linux_name);

@@ -101,6 +101,8 @@ std::optional<std::string> dos_make_name(std::string_view current, std::string_v
   return full;
 }
 
+bool dos_path_byte(char c) { return c == ' ' || PATH_CHARS[static_cast<unsigned char>(c)]; }
+
 std::vector<std::string_view> dos_path_names(std::string_view full_path) {
   std::vector<std::string_view> names;
   while (!full_path.empty()) {

@@ -66,7 +66,25 @@ make_tree() {
   file "ADDONS/HEN.EGG"; file "addons/hen.egg"; file "My Episodes/episode one.egg"
   ln -s ADDONS linkdir; ln -s ab.egg linked.egg; ln -s nowhere broken.egg
   mkfifo fifo.egg
+  # Every byte in a name once (but NUL, "/", line ends, ".", letters and digits):
+  # DOSBox lists each, and opens a name holding one only where it takes that
+  # byte in a path (0x9D, which it lists, it does not). A directory of such a name too.
+  mkdir bytes
+  for i in $(seq 1 255); do
+    case $i in 10 | 13 | 46 | 47 | 4[89] | 5[0-7] | 6[5-9] | [78][0-9] | 90 | 9[7-9] | 1[01][0-9] | 12[0-2]) continue ;; esac
+    file "bytes/$(printf "\\x$(printf %02x "$i")")x.egg"
+  done
+  file "bytes/$(printf '\xe5\x9d\xa0').egg"; mkdir "bytes/d$(printf '\x9d')"; file "bytes/d$(printf '\x9d')/f.egg"
+  # Names ending in two or more dots: DOSBox lists one only where its name
+  # without the last dot reaches an entry, and then as that entry.
+  mkdir dots dots/sub.. dots/j dots/k..
+  for name in name.. a.b.. x... e.. xyz.. xyz. j.. k ab.e.. ab.e egg.egg.. q.egg. sub../in.egg; do file "dots/$name"; done
   cd - >/dev/null || exit 1
+}
+
+# make_many DIR: 3,000 long names sharing their start, made in shuffled order.
+make_many() {
+  mkdir -p "$1" && (cd "$1" && seq -f 'vorby-episode-%06g.egg' 1 3000 | shuf | while IFS= read -r name; do : >"$name"; done)
 }
 
 # compare_walk TREE: both walks, name for name.
@@ -116,6 +134,8 @@ echo "--- ext4's read order ($(stat -f -c %T /tmp))"
 make_tree "$E2E_SCRATCH/tree"
 compare_walk "$E2E_SCRATCH/tree"
 compare_open "$E2E_SCRATCH/tree"
+make_many "$E2E_SCRATCH/many"
+compare_walk "$E2E_SCRATCH/many"
 
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   echo "--- tmpfs's read order ($(stat -f -c %T /dev/shm))"
@@ -123,6 +143,8 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   make_tree "$SHM_TREE/tree"
   compare_walk "$SHM_TREE/tree"
   compare_open "$SHM_TREE/tree"
+  make_many "$SHM_TREE/many"
+  compare_walk "$SHM_TREE/many"
 fi
 
 echo "--- a game in a long-named directory: browsed, the list saved, the DOS game opens every listed file"

@@ -214,4 +214,76 @@ $opened
 expected
 $expected_opened"
 echo "  the DOS game opened every listed file: $(wc -l <"$game/OPENED.TXT") of 3"
+echo "--- drive-relative paths (C:CAVE.EGG): the list holds the files shown, which the game opens"
+# The start directory and EGGS each hold a CAVE.EGG of their own: DOS reads
+# C:CAVE.EGG from the current directory, EGGS for eggsel, the start directory for the game.
+rel="$E2E_SCRATCH/rel"
+rel_dos="C:$(tr 'a-z/' 'A-Z\\' <<<"$rel")"
+mkdir -p "$rel/EGGS"
+egg_as() { cp "$E2E_SCRATCH/eggs/$1" "$2" && printf '%s' "$3" >>"$2"; }
+egg_as MAIN.EGG "$rel/ROOT.EGG" tailroot
+egg_as CAVE.EGG "$rel/CAVE.EGG" tailstrt
+egg_as CAVE.EGG "$rel/EGGS/CAVE.EGG" taileggs
+e2e_make_dos_exe "$OUT/ORACLE.COM" "$rel/VORBY.EXE"
+printf 'This is the .ini file for Vorby\r\nnotice\r\n\r\n[EGGS]\r\nC:ROOT.EGG\r\n' >"$rel/EGGS.INI"
+e2e_start 80 25 "$rel" "HOME='$E2E_SCRATCH/home' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '$EGGSEL' C:CAVE.EGG"
+e2e_wait_for "Add this data file to the list? Please press Y or N..."
+SHOWN="$(e2e_screen | sed -n 's/.*File:     \(C:[^ ║]*\).*/\1/p' | head -1)"
+[ "$SHOWN" = "$rel_dos\\EGGS\\CAVE.EGG" ] || e2e_fail "eggsel C:CAVE.EGG showed the details of '$SHOWN'"
+e2e_keys y
+e2e_wait_for "2: $rel_dos\\EGGS\\CAVE.EGG"
+e2e_expect_screen "P: $rel_dos\\ROOT.EGG"
+e2e_keys q
+e2e_wait_for "$E2E_QUESTION_SAVE"
+e2e_keys y
+e2e_wait_for "$E2E_QUESTION_RUN"
+e2e_keys y
+e2e_wait_for "[exit 0]" 60
+saved="$(tail -n +5 "$rel/EGGS.INI" | tr -d '\r')"
+[ "$saved" = "$rel_dos\\ROOT.EGG"$'\n'"$rel_dos\\EGGS\\CAVE.EGG" ] || e2e_fail "EGGS.INI holds
+$saved"
+opened="$(tr -d '\r' <"$rel/OPENED.TXT")"
+[ "$opened" = "= $rel_dos\\ROOT.EGG tailroot"$'\n'"= $rel_dos\\EGGS\\CAVE.EGG taileggs" ] ||
+  e2e_fail "the DOS game opened
+$opened"
+echo "  the DOS game opened the files shown: $(wc -l <"$rel/OPENED.TXT") of 2"
+
+echo "--- the drive root as the start directory: the default entry, no '..' at C:\\, the game started there"
+# A root of the game's own, made with bubblewrap: / holds the game, EGGS and
+# what programs need (/usr and /etc read-only, the devices, the processes).
+if ! bwrap --ro-bind / / true >/dev/null 2>&1; then
+  echo "  NOTE: bubblewrap cannot run here; the start in C:\\ is not tried"
+else
+  groot="$E2E_SCRATCH/groot"
+  mkdir -p "$groot/EGGS" "$groot/usr" "$groot/etc" "$groot/dev" "$groot/proc" "$groot/tmp" "$groot/home"
+  for link in bin lib lib64 sbin; do ln -s "usr/$link" "$groot/$link"; done
+  egg_as MAIN.EGG "$groot/EGGS/MAIN.EGG" tailmain
+  e2e_make_dos_exe "$OUT/ORACLE.COM" "$groot/VORBY.EXE"
+  e2e_start 80 25 "$E2E_SCRATCH" "bwrap --bind '$groot' / --ro-bind /usr /usr --ro-bind /etc /etc --dev-bind /dev /dev \
+    --bind /proc /proc --tmpfs /tmp --bind '$E2E_SCRATCH/home' /home --ro-bind '$EGGSEL' /eggsel --setenv HOME /home \
+    --setenv SDL_VIDEODRIVER dummy --setenv SDL_AUDIODRIVER dummy --chdir / /eggsel"
+  e2e_wait_for "P: C:\\EGGS\\MAIN.EGG "
+  [ "$(e2e_text_at 4 4 8)" = "C:\\EGGS " ] || e2e_fail "the status line: $(e2e_text_at 4 4 20)"
+  e2e_keys Enter  # on "..", the first row
+  waited=0
+  until [ "$(e2e_text_at 4 4 4)" = "C:\\ " ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [ "$waited" -lt $((E2E_TIMEOUT * 10)) ] || e2e_fail "'..' did not lead to C:\\"
+  done
+  [ "$(e2e_text_at 4 7 15)" = "BIN            " ] || e2e_fail "C:\\ does not list BIN first: '$(e2e_text_at 4 7 15)'"
+  for row in $(seq 7 16); do
+    [ "$(e2e_text_at 4 "$row" 3)" != ".. " ] || e2e_fail "C:\\ lists '..' (row $row)"
+  done
+  e2e_keys q
+  e2e_wait_for "$E2E_QUESTION_SAVE"
+  e2e_keys y
+  e2e_wait_for "$E2E_QUESTION_RUN"
+  e2e_keys y
+  e2e_wait_for "[exit 0]" 60
+  [ "$(tail -n +5 "$groot/EGGS.INI" | tr -d '\r')" = 'C:\EGGS\MAIN.EGG' ] || e2e_fail "C:\\EGGS.INI holds: $(cat "$groot/EGGS.INI")"
+  [ "$(tr -d '\r' <"$groot/OPENED.TXT" 2>&1)" = '= C:\EGGS\MAIN.EGG tailmain' ] ||
+    e2e_fail "the DOS game started in C:\\ opened: $(cat "$groot/OPENED.TXT" 2>&1)"
+  echo "  started in C:\\, the list saved there, and the DOS game opened C:\\EGGS\\MAIN.EGG"
+fi
 echo "dosbox names e2e: ok"

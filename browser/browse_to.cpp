@@ -7,6 +7,8 @@
 #include "screen/screen.h"
 
 namespace {
+constexpr std::size_t DRIVE_ROOT_LENGTH = 3;  // "C:\"
+
 void add_search_results(Browser& browser, const char* pattern, int attributes, int isDirectory) {
   DosSearch search;
   std::optional<std::string> name = dos_find_first(search, pattern, attributes);
@@ -15,7 +17,8 @@ void add_search_results(Browser& browser, const char* pattern, int attributes, i
   // one allocation, even for a million names.
   if (browser.pending.empty()) browser.pending.reserve(dos_search_limit(search));
   for (; name; name = dos_find_next(search)) {
-    if (isDirectory && *name == ".") continue;
+    // A drive root has no "." and no "..", though DOSBox lists both there too.
+    if (isDirectory && (*name == "." || (*name == ".." && browser.currentDir.size() == DRIVE_ROOT_LENGTH))) continue;
     add_dir_entry(browser, *name, isDirectory);
   }
 }

@@ -5,6 +5,7 @@
 #include "flow/flow.h"
 #include "platform/dosfs/command_line.h"
 #include "platform/dosfs/dos_dir.h"
+#include "platform/process/process.h"
 #include "screen/screen.h"
 #include "selection/list_file.h"
 #include "selection/selection.h"
@@ -13,7 +14,11 @@ namespace {
 int run(int argc, char** argv) {
   Selection selection;
   // Kept by identity: it stays this directory if renamed, whatever lies beside it.
-  if (!dos_remember_start_dir()) fatal_error("Can't get current directory");
+  std::string why;
+  if (!dos_remember_start_dir(&why)) {
+    platform_exit_note("eggsel: " + why);
+    fatal_error("Can't get current directory");
+  }
   // A Linux path on the command line means a file as seen from where the program started.
   const std::string offered = argc > 1 ? command_line_path(argv[1]) : "";
 

@@ -63,12 +63,29 @@ void add_to_selection(const Browser& browser, const std::string& dir, const std:
   selection.pins[selection.count++] = std::move(pin);
 }
 
+namespace {
+// "C:CAVE.EGG" names CAVE.EGG in drive C:'s current directory: the browser's
+// directory here, but the start directory for the game, which would open
+// another file by the same line. So a drive letter of the browser's own drive
+// without a backslash after it reads as no drive at all: the rest is joined to
+// the browser's directory, and the list holds the full path of the very file
+// whose details were shown. (Read from the list file at start-up, the
+// browser's directory is the start directory: the file the game would open.)
+bool is_drive_relative(const Browser& browser, const std::string& path) {
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  return !browser.currentDir.empty() && upper(path[0]) == browser.currentDir[0] &&
+         (path.size() == 2 || (path[2] != '\\' && path[2] != '/'));
+}
+}  // namespace
+
 void add_path(const Browser& browser, const std::string& path, Selection& selection, bool quiet) {
   if (path.size() < 2) return;
-  if (path[1] == ':')
-    add_to_selection(browser, "", path, selection, quiet);
-  else
+  if (path[1] != ':')
     add_to_selection(browser, browser.currentDir, path, selection, quiet);
+  else if (is_drive_relative(browser, path))
+    add_to_selection(browser, browser.currentDir, path.substr(2), selection, quiet);
+  else
+    add_to_selection(browser, "", path, selection, quiet);
 }
 
 void remove_from_selection(Selection& selection, int index) {

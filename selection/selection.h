@@ -29,7 +29,9 @@ void add_to_selection(const Browser& browser, const std::string& dir, const std:
                       Selection& selection, bool quiet);
 
 // Admits a path given as text: complete when its second character is ':',
-// otherwise relative to the browser's directory; shorter than two characters, ignored.
+// otherwise relative to the browser's directory; shorter than two characters,
+// ignored. A drive letter of the browser's drive with no backslash after it
+// ("C:CAVE.EGG") is relative too: joined to the browser's directory, without the drive.
 void add_path(const Browser& browser, const std::string& path, Selection& selection, bool quiet);
 
 void remove_from_selection(Selection& selection, int index);

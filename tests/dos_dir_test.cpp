@@ -104,6 +104,26 @@ TEST_F(DosDir, TwoSearchPassesDirectoriesFirstThenFilesEachByName) {
   EXPECT_EQ(search_all("*.TXT", 0), (std::vector<std::string>{"DATA.TXT"}));
 }
 
+// A name ending in two or more dots that needs no alias keeps a dot of them in
+// its short name ("name.." is "NAME."). DOSBox looks each name up again before
+// it reports it, without that dot: it reports such a name only when the
+// lookup finds an entry, and then as what that entry is (each case as DOSBox
+// 0.74-3 lists it).
+TEST_F(DosDir, NamesEndingInTwoDotsAreListedOnlyWhereTheirLookupFindsAnEntry) {
+  make_dir("sub..");
+  for (const char* name : {"name..", "a.b..", "x...", "e..", "xyz..", "xyz.", "j..", "k"}) make_file(name);
+  make_dir("j");
+  make_dir("k..");
+  ASSERT_TRUE(dos_change_dir("."));
+
+  EXPECT_EQ(search_all("*", DOS_ATTR_DIRECTORY),
+            (std::vector<std::string>{".", "..", "J", "K.", "J.", "K", "XYZ", "XYZ."}));
+  for (const char* unreachable : {"SUB.", "NAME.", "A.B.", "SUB..", "NAME.."})
+    EXPECT_FALSE(dos_change_dir(unreachable)) << unreachable;
+  ASSERT_TRUE(dos_change_dir("J."));
+  EXPECT_EQ(real_cwd(), path("j"));
+}
+
 TEST_F(DosDir, ChangesIntoDirectoriesByTheirDosNames) {
   make_dir("sub");
   make_dir("Long directory");
@@ -223,6 +243,8 @@ TEST_F(DosDir, StartDirectoryByTheNamesDosboxGives) {
       {"br[x]", std::nullopt},
       {"new\nline", std::nullopt},
       {"a.b.c", std::nullopt},  // a short name of two dots: DOS cannot write it
+      {"sub..", std::nullopt},  // DOSBox does not list it
+      {"d\x9d", std::nullopt},  // DOSBox lists it, but takes no such byte in a path
   };
   for (const Case& c : cases) {
     make_dir(c.linux_name);
@@ -271,6 +293,69 @@ TEST_F(DosDir, RootListsItsDotEntriesAsDosboxShowsThem) {
   EXPECT_EQ(std::count(names.begin(), names.end(), "TMP"), 1);
   ASSERT_TRUE(dos_change_dir(".."));
   EXPECT_EQ(dos_get_current_dir(), "C:\\");
+}
+
+TEST_F(DosDir, TheDriveRootIsAStartDirectory) {
+  ASSERT_EQ(chdir("/"), 0);
+  EXPECT_EQ(dos_remember_start_dir(), "C:\\");
+  EXPECT_EQ(dos_get_current_dir(), "C:\\");
+  ASSERT_TRUE(dos_change_dir(dos_form(scratch_)));
+  EXPECT_EQ(real_cwd(), scratch_);
+  ASSERT_TRUE(dos_return_to_start_dir());
+  EXPECT_EQ(real_cwd(), "/");
+  EXPECT_EQ(dos_get_current_dir(), "C:\\");
+  EXPECT_EQ(dos_linux_path("C:TMP"), "/tmp");
+}
+
+// One line saying why a start directory has no DOS path.
+TEST_F(DosDir, AStartDirectoryDosCannotReachSaysWhy) {
+  std::string deep;
+  for (std::size_t length = dos_form(scratch_).size(); length <= 65; length += 9) {
+    deep += deep.empty() ? "abcdefgh" : "/abcdefgh";
+    make_dir(deep);
+  }
+  struct Case {
+    std::string linux_name;
+    std::string why;
+  };
+  const std::string place = scratch_ + "/";
+  const Case cases[] = {
+      {"caf\xc3\xa9", place + "caf\\xc3\\xa9 holds a byte DOS cannot hold in a path (\\xc3)"},
+      {"d\x9d", place + "d\\x9d holds a byte DOS cannot hold in a path (\\x9d)"},
+      {"new\nline", place + "new\\x0aline holds a byte DOS cannot hold in a path (\\x0a)"},
+      {"a.b.c", "DOS cannot write " + place + "a.b.c's DOS name, A.B.C"},
+      {"sub..", "DOSBox does not list " + place + "sub.. (nor any name of it)"},
+      {deep, "the DOS path of the start directory, " + dos_form(path(deep)) + ", is longer than DOS's 65 characters"},
+  };
+  for (const Case& c : cases) {
+    if (c.linux_name != deep) make_dir(c.linux_name);
+    ASSERT_EQ(chdir(path(c.linux_name).c_str()), 0);
+    std::string why;
+    EXPECT_EQ(dos_remember_start_dir(&why), std::nullopt) << c.linux_name;
+    EXPECT_EQ(why, c.why);
+    ASSERT_EQ(chdir(scratch_.c_str()), 0);
+  }
+}
+
+// A real name shaped like an alias, read before the name whose alias it is:
+// both have the short name, and DOSBox's lookup reaches one of them only.
+// tmpfs lists the newest entry first.
+TEST_F(DosDir, AStartDirectoryWhoseShortNameAnotherHasToo) {
+  char shared[] = "/dev/shm/edXXXXXX";
+  if (mkdtemp(shared) == nullptr) GTEST_SKIP() << "no /dev/shm";
+  const std::string base = shared;
+  ASSERT_EQ(mkdir((base + "/longname-01").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((base + "/LONGNA~1").c_str(), 0755), 0);
+  std::vector<std::string> whys;
+  for (const char* name : {"longname-01", "LONGNA~1"}) {
+    ASSERT_EQ(chdir((base + "/" + name).c_str()), 0);
+    std::string why;
+    if (!dos_remember_start_dir(&why)) whys.push_back(why);
+  }
+  ASSERT_EQ(chdir(scratch_.c_str()), 0);
+  std::filesystem::remove_all(base);
+  ASSERT_EQ(whys.size(), 1u);
+  EXPECT_NE(whys[0].find("'s DOS name, LONGNA~1, to another entry beside it too"), std::string::npos) << whys[0];
 }
 
 TEST_F(DosDir, SearchesInterleaveOverOneListingAndEndWhenItIsReadAgain) {

@@ -131,6 +131,14 @@ TEST(DosMakeName, PathsAsDosMakesThem) {
        "JJJJJJJJ", std::nullopt},
       {"", "A+B.EGG", "A+B.EGG"},
       {"", "\xe5.EGG", "\xe5.EGG"},
+      // Of the bytes above 127 DOSBox takes these five in a path, and no other:
+      // 0x9D, which it lists in names, opens nothing, alone or inside UTF-8.
+      {"", "\xa0\xbd\xe5\xf6\xff.EGG", "\xa0\xbd\xe5\xf6\xff.EGG"},
+      {"", "\x9dX.EGG", std::nullopt},
+      {"", "\xe5\x9d\xa0.EGG", std::nullopt},
+      {"", "D\x9d\\F.EGG", std::nullopt},
+      {"", "\x80X.EGG", std::nullopt},
+      {"", "\xfeX.EGG", std::nullopt},
   };
   for (const MakeNameCase& c : cases)
     EXPECT_EQ(dos_make_name(c.current, c.path), c.full) << "\"" << c.path << "\" in \"" << c.current << "\"";

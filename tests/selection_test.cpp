@@ -122,6 +122,13 @@ TEST(AddPath, JoinsDirectoryAndName) {
       {"C:\\GAMES\\EGGS", "NAME.EGG", {"C:\\GAMES\\EGGS\\NAME.EGG"}},
       {"C:\\GAMES", "\\X.EGG", {"C:\\GAMES\\\\X.EGG"}},            // a leading backslash is still relative
       {"C:\\GAMES", "D:\\X.EGG", {"D:\\X.EGG"}},                   // complete
+      // The current directory of the browser's drive: the browser's, joined as a
+      // path without a drive is, since the game reads the line elsewhere.
+      {"C:\\GAMES\\EGGS", "C:CAVE.EGG", {"C:\\GAMES\\EGGS\\CAVE.EGG"}},
+      {"C:\\", "c:cave.egg", {"C:\\cave.egg"}},
+      {"C:\\GAMES", "C:..\\X.EGG", {"C:\\GAMES\\..\\X.EGG"}},
+      {"C:\\GAMES", "D:X.EGG", {"D:X.EGG"}},                     // another drive: as typed
+      {"C:\\GAMES", "C:\\X.EGG", {"C:\\X.EGG"}},
       {"C:\\GAMES", "X", {}},                                      // one character: ignored
       {"C:\\GAMES", "", {}},
   };

@@ -1,5 +1,8 @@
 #include "platform/console/key_sequences.h"
 
+#include <array>
+#include <string_view>
+
 namespace {
 constexpr unsigned char ESC = 27;
 constexpr int PARAMETER_LIMIT = 10000;  // far above any key number; stops overflow
@@ -52,6 +55,36 @@ unsigned char scan_of_tilde(int n) {
   return 0;
 }
 
+// The PC's scan codes for Alt with a key: a terminal sends Escape and the key's
+// byte at once for it. 0 for a byte with none.
+constexpr std::array<unsigned char, 128> alt_scans() {
+  std::array<unsigned char, 128> scans{};
+  constexpr std::string_view ROWS[] = {"qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
+  constexpr unsigned char ROW_STARTS[] = {16, 30, 43};
+  constexpr std::string_view SHIFTED_ROWS[] = {"QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
+  for (std::size_t row = 0; row < 3; ++row) {
+    for (std::size_t i = 0; i < ROWS[row].size(); ++i) {
+      scans[static_cast<unsigned char>(ROWS[row][i])] = static_cast<unsigned char>(ROW_STARTS[row] + i);
+      scans[static_cast<unsigned char>(SHIFTED_ROWS[row][i])] = static_cast<unsigned char>(ROW_STARTS[row] + i);
+    }
+  }
+  // The top row: Alt+1 to Alt+0, "-" and "=" are 120 to 131.
+  constexpr std::string_view TOP = "1234567890-=";
+  constexpr std::string_view SHIFTED_TOP = "!@#$%^&*()_+";
+  for (std::size_t i = 0; i < TOP.size(); ++i) {
+    scans[static_cast<unsigned char>(TOP[i])] = static_cast<unsigned char>(120 + i);
+    scans[static_cast<unsigned char>(SHIFTED_TOP[i])] = static_cast<unsigned char>(120 + i);
+  }
+  scans['\r'] = 28;   // Alt+Enter
+  scans['\t'] = 165;  // Alt+Tab
+  scans[127] = 14;    // Alt+Backspace (the terminal's DEL)
+  scans[8] = 14;
+  return scans;
+}
+constexpr std::array<unsigned char, 128> ALT_SCANS = alt_scans();
+
+unsigned char alt_scan(unsigned char byte) { return byte < ALT_SCANS.size() ? ALT_SCANS[byte] : 0; }
+
 void feed_ground(KeyParser& p, unsigned char byte, std::string& keys) {
   if (byte == ESC)
     p.state = KeyParseState::ESCAPE;
@@ -103,9 +136,13 @@ void key_parser_feed(KeyParser& p, unsigned char byte, std::string& keys) {
         start_sequence(p, KeyParseState::CSI);
       } else if (byte == 'O') {
         start_sequence(p, KeyParseState::SS3);
-      } else {
-        keys += static_cast<char>(ESC);
+      } else if (byte == ESC) {
+        keys += static_cast<char>(ESC);  // Escape twice: the first is the key, the second may start a sequence
+      } else if (const unsigned char scan = alt_scan(byte); scan != 0) {
+        extended(keys, scan);  // Alt with a key: one extended key, as the PC gives it
         p.state = KeyParseState::GROUND;
+      } else {
+        p.state = KeyParseState::GROUND;  // Alt with a key the PC has no Alt code for: the key alone
         feed_ground(p, byte, keys);
       }
       return;
@@ -126,12 +163,11 @@ void key_parser_feed(KeyParser& p, unsigned char byte, std::string& keys) {
 bool key_parser_waiting(const KeyParser& p) { return p.state != KeyParseState::GROUND; }
 
 void key_parser_timeout(KeyParser& p, std::string& keys) {
-  // Alt+[ and Alt+O send these two bytes alone: they stay what they were typed as.
+  // Alt+[ and Alt+O send these two bytes alone: the Alt keys they were typed as.
   if (p.state == KeyParseState::ESCAPE) {
     keys += static_cast<char>(ESC);
   } else if ((p.state == KeyParseState::CSI || p.state == KeyParseState::SS3) && !p.has_parameters) {
-    keys += static_cast<char>(ESC);
-    keys += p.state == KeyParseState::CSI ? '[' : 'O';
+    extended(keys, alt_scan(p.state == KeyParseState::CSI ? '[' : 'O'));
   }
   p.state = KeyParseState::GROUND;
 }

@@ -4,7 +4,8 @@
 // PgUp 73, PgDn 81, Insert 82, Delete 83, F1..F10 59..68).
 //
 // From a terminal: raw mode, so Ctrl-C arrives as 3 and only Ctrl-Z raises a signal (the stop);
-// escape sequences become extended keys; a lone Escape is 27 after a short wait;
+// escape sequences and Alt with a key become extended keys; an Escape with
+// nothing after it at once is 27, without a wait;
 // keys typed while the window is too small for the screen are dropped.
 // From anything else: standard input's bytes are the keys as they stand.
 #pragma once

@@ -182,39 +182,86 @@ bool same_directory(int a, int b) {
          first.st_ino == second.st_ino;
 }
 
+// A name or path for a line on standard error: a byte that is not printable
+// ASCII as \xNN.
+std::string printable(std::string_view text) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string shown;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += HEX[byte >> 4];
+      shown += HEX[byte & 15];
+    }
+  }
+  return shown;
+}
+
 // The DOS name of one real name in the directory open as `dir_fd`: its short
-// name, when DOS reaches it by that name.
-std::optional<std::string> dos_name_of(int dir_fd, std::string_view real_name) {
+// name, when DOS reaches it by that name. Otherwise nothing, and `why` says
+// why (`linux_path` names the entry in it).
+std::optional<std::string> dos_name_of(int dir_fd, std::string_view real_name, std::string_view linux_path,
+                                       std::string& why) {
   const DosListing& listing = dos_listing_of_dir(dir_fd, false);
   const std::optional<std::size_t> index = dos_listing_find_real(listing, real_name);
-  if (!index) return std::nullopt;
+  if (!index) {
+    why = "the directory holding " + printable(linux_path) + " cannot be read";
+    return std::nullopt;
+  }
   const std::string short_name = dos_listing_short_name(listing, *index);
-  if (dos_listing_find(listing, short_name) != index) return std::nullopt;  // an alias's twin is found instead
-  if (dos_make_name("", short_name) != short_name) return std::nullopt;    // a name DOS cannot take
+  const std::optional<std::size_t> reached = dos_listing_find(listing, short_name);
+  if (!reached) {  // a name ending in two dots: DOSBox lists nothing by it
+    why = "DOSBox does not list " + printable(linux_path) + " (nor any name of it)";
+    return std::nullopt;
+  }
+  if (reached != index) {  // an alias's twin, or a real name shaped like an alias, is found instead
+    why = "DOSBox gives " + printable(linux_path) + "'s DOS name, " + printable(short_name) +
+          ", to another entry beside it too";
+    return std::nullopt;
+  }
+  for (char c : short_name) {
+    if (!dos_path_byte(c)) {
+      why = printable(linux_path) + " holds a byte DOS cannot hold in a path (" + printable(std::string(1, c)) + ")";
+      return std::nullopt;
+    }
+  }
+  if (dos_make_name("", short_name) != short_name) {
+    why = "DOS cannot write " + printable(linux_path) + "'s DOS name, " + printable(short_name);
+    return std::nullopt;
+  }
   return short_name;
 }
 
 // The DOS path (without "C:\\") by which DOS reaches the entry at an absolute
-// Linux path: the name DOSBox gives each entry on the way from C:\\. Nothing
-// when DOS would not reach it so; `reached` gets an O_PATH handle of the entry.
-std::optional<std::string> dos_path_of(std::string_view linux_path, int* reached) {
+// Linux path: the name DOSBox gives each entry on the way from C:\\ ("" for
+// C:\\ itself). Nothing when DOS would not reach it so, and `why` says why;
+// `reached` gets an O_PATH handle of the entry.
+std::optional<std::string> dos_path_of(std::string_view linux_path, int* reached, std::string& why) {
   std::string dos_path;
   int fd = open_root();
+  std::size_t done = 1;
   for (std::string_view rest = linux_path.substr(1); fd >= 0 && !rest.empty();) {
     const std::size_t slash = rest.find('/');
     const std::string real(rest.substr(0, slash));
+    done += slash == std::string_view::npos ? rest.size() : slash + 1;
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     if (real.empty()) continue;
-    const std::optional<std::string> name = dos_name_of(fd, real);
+    const std::optional<std::string> name = dos_name_of(fd, real, linux_path.substr(0, done), why);
     const int next = name ? openat(fd, real.c_str(), O_PATH | O_CLOEXEC) : -1;
+    if (name && next < 0) why = printable(linux_path.substr(0, done)) + " cannot be reached";
     close(fd);
     fd = next;
     if (name) dos_path += (dos_path.empty() ? "" : "\\") + *name;
   }
-  if (fd < 0 || dos_make_name("", dos_path) != dos_path) {
-    if (fd >= 0) close(fd);
-    return std::nullopt;
+  if (fd >= 0 && !dos_path.empty() && dos_make_name("", dos_path) != dos_path) {
+    why = "DOS cannot write the DOS path of " + printable(linux_path) + ", C:\\" + printable(dos_path);
+    close(fd);
+    fd = -1;
   }
+  if (fd < 0) return std::nullopt;
   *reached = fd;
   return dos_path;
 }
@@ -241,18 +288,26 @@ bool dos_change_dir(std::string_view dos_path) {
   return true;
 }
 
-std::optional<std::string> dos_remember_start_dir() {
+std::optional<std::string> dos_remember_start_dir(std::string* why) {
   replace_kept(start_dir(), "", -1);
   replace_kept(current_dir(), "", -1);
+  std::string cause = "the start directory has been removed, or lies outside this process's root";
   const std::optional<std::string> linux_path = linux_working_dir();
   const int here = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   int reached = -1;
-  const std::optional<std::string> dos_path = linux_path ? dos_path_of(*linux_path, &reached) : std::nullopt;
+  const std::optional<std::string> dos_path = linux_path ? dos_path_of(*linux_path, &reached, cause) : std::nullopt;
   // The path walked must still lead here: the directory may have moved meanwhile.
-  const bool found = dos_path && here >= 0 && same_directory(reached, here) && fits(*dos_path);
+  bool found = dos_path && here >= 0 && same_directory(reached, here);
+  if (dos_path && !found) cause = "the start directory moved while its DOS path was worked out";
+  if (found && !fits(*dos_path)) {
+    found = false;
+    cause = "the DOS path of the start directory, C:\\" + printable(*dos_path) + ", is longer than DOS's " +
+            std::to_string(DOS_DIR_MAX) + " characters";
+  }
   if (reached >= 0) close(reached);
   if (!found) {
     if (here >= 0) close(here);
+    if (why != nullptr) *why = cause;
     return std::nullopt;
   }
   replace_kept(start_dir(), *dos_path, here);
@@ -339,8 +394,9 @@ std::optional<std::string> dos_linux_path(std::string_view dos_path) {
 std::optional<std::string> dos_path_of_linux_file(std::string_view linux_path) {
   if (linux_path.empty() || linux_path[0] != '/') return std::nullopt;
   int reached = -1;
-  std::optional<std::string> dos_path = dos_path_of(linux_path, &reached);
-  if (!dos_path || dos_is_device(*dos_path)) {
+  std::string why;
+  std::optional<std::string> dos_path = dos_path_of(linux_path, &reached, why);
+  if (!dos_path || dos_path->empty() || dos_is_device(*dos_path)) {
     if (reached >= 0) close(reached);
     return std::nullopt;
   }

@@ -23,10 +23,11 @@ bool dos_change_dir(std::string_view dos_path);
 
 // Takes the process's working directory as the start directory and the
 // current one, and returns its DOS path: the names DOSBox gives each directory
-// on the way from C:\. Nothing when DOSBox would not reach it by them (a name
-// DOS cannot take, a name another entry's alias takes), or the path is longer
-// than DOS_DIR_MAX characters.
-std::optional<std::string> dos_remember_start_dir();
+// on the way from C:\ ("C:\" for "/"). Nothing when DOSBox would not reach it
+// by them (a name DOS cannot take, a name another entry's alias takes, a name
+// DOSBox does not list), or the path is longer than DOS_DIR_MAX characters;
+// then `why`, when given, gets a line saying which.
+std::optional<std::string> dos_remember_start_dir(std::string* why = nullptr);
 
 // Makes the start directory current again. False when it cannot be entered or
 // has been removed: then nothing may be written or started "there".

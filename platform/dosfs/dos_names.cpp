@@ -14,8 +14,9 @@ constexpr std::size_t PATH_LENGTH = 80;
 
 // The bytes DOS takes in a path besides letters and digits: "\" and "/" part
 // names, "." parts a name from its extension, "*" and "?" are wildcards, and
-// these few bytes above 127 pass too. A space is dropped.
-constexpr std::string_view PATH_PUNCTUATION = "\\/$#@()!%{}`~_-.*?&'+^\xf6\xff\xa0\xe5\xbd\x9d";
+// these five bytes above 127 pass too: DOSBox refuses every other one in a
+// path (0x9D included), though it lists names that hold them. A space is dropped.
+constexpr std::string_view PATH_PUNCTUATION = "\\/$#@()!%{}`~_-.*?&'+^\xf6\xff\xa0\xe5\xbd";
 
 constexpr std::array<bool, 256> table_of(std::string_view punctuation, bool lower_case) {
   std::array<bool, 256> table{};
@@ -99,6 +100,8 @@ std::optional<std::string> dos_make_name(std::string_view current, std::string_v
   }
   return full;
 }
+
+bool dos_path_byte(char c) { return c == ' ' || PATH_CHARS[static_cast<unsigned char>(c)]; }
 
 std::vector<std::string_view> dos_path_names(std::string_view full_path) {
   std::vector<std::string_view> names;

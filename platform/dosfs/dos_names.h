@@ -24,6 +24,9 @@ inline char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char
 // for DOS.
 std::optional<std::string> dos_make_name(std::string_view current, std::string_view path);
 
+// True for a byte DOS takes in a path (dos_make_name refuses a path holding any other).
+bool dos_path_byte(char c);
+
 // The names of a full path made by dos_make_name, in order ("A\B" gives A, B; "" none).
 std::vector<std::string_view> dos_path_names(std::string_view full_path);
 

@@ -9,14 +9,23 @@
 namespace {
 
 // What DOS reports of a listed name: the kind of the entry the name reaches,
-// which for a short name standing twice is the one DOSBox's lookup finds.
+// as DOSBox looks the name up again before it reports it. For a short name
+// standing twice that is the one its lookup finds. A short name still ending
+// in a dot (a name ending in two or more dots, not given an alias: "name.."
+// is "NAME.") is looked up without that dot, as every name is: it is
+// reported, with the kind of what it reaches, only when that lookup finds an
+// entry ("XYZ." beside "xyz."), and otherwise not at all (MISSING).
 DosEntryKind reached_kind(const DosListing& listing, std::size_t index) {
   const auto same_name = [&](std::size_t other) {
     return other < listing.names.size() &&
            std::char_traits<char>::compare(listing.names[other].name, listing.names[index].name, 12) == 0;
   };
-  if (!same_name(index + 1) && (index == 0 || !same_name(index - 1))) return dos_listing_kind(listing, index);
-  const std::optional<std::size_t> reached = dos_listing_find(listing, dos_listing_short_name(listing, index));
+  const char* bytes = listing.names[index].name;
+  const std::string_view name(bytes, strnlen(bytes, sizeof listing.names[index].name));
+  const bool ends_in_dot = !name.empty() && name.back() == '.' && name != "." && name != "..";  // those two reach themselves
+  if (!ends_in_dot && !same_name(index + 1) && (index == 0 || !same_name(index - 1)))
+    return dos_listing_kind(listing, index);
+  const std::optional<std::size_t> reached = dos_listing_find(listing, name);
   return reached ? dos_listing_kind(listing, *reached) : DosEntryKind::MISSING;
 }
 

@@ -150,7 +150,7 @@ each_line:
         mov bx, ax
         push cx
         mov ah, 3Fh
-        mov cx, 4000
+        mov cx, 40000           ; room below the stack for a long list
         mov dx, inibuf
         int 21h
         pop cx

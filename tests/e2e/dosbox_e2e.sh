@@ -147,13 +147,23 @@ run_eggsel "$plain" "$BIN:/usr/bin:/bin" "qnyk"
 expect_fatal_launch "a FIFO as the game"
 expect_cause "a FIFO as the game" "eggsel: VORBY.EXE is not a plain file that can be read"
 
-# A start directory DOS cannot write a path to is refused at start-up, DOSBox or not.
-for name in 'a;b' 'a"b' 'caf\xc3\xa9'; do
+# A start directory DOS cannot write a path to is refused at start-up, DOSBox
+# or not, with a line on standard error saying why.
+deep="$(printf 'abcdefgh/%.0s' 1 2 3 4 5 6)x"
+for case in 'a;b|a;b holds a byte DOS cannot hold in a path (;)' 'a"b|a"b holds a byte DOS cannot hold in a path (")' \
+  'caf\xc3\xa9|caf\xc3\xa9 holds a byte DOS cannot hold in a path (\xc3)' \
+  'sub..|DOSBox does not list $E2E_SCRATCH/sub.. (nor any name of it)' \
+  "$deep|the DOS path of the start directory, C:\\$(tr 'a-z/' 'A-Z\\' <<<"${E2E_SCRATCH#/}/$deep"), is longer than DOS's 65 characters"; do
+  name="${case%%|*}"
+  cause="${case#*|}"
+  case "$cause" in DOSBox* | the*) ;; *) cause="$E2E_SCRATCH/$cause" ;; esac
+  cause="${cause//\$E2E_SCRATCH/$E2E_SCRATCH}"
   game="$E2E_SCRATCH/$(printf "$name")"
   make_game "$game" MZ
   run_eggsel "$game" "$BIN:/usr/bin:/bin" "k"
   [ "$STATUS" -eq 1 ] && grep -qF "Can't get current directory" <<<"$OUTPUT" ||
     e2e_fail "start directory '$name': status $STATUS, output: $OUTPUT"
+  expect_cause "start directory '$name'" "eggsel: $cause"
   [ ! -e "$game/dosbox-called.txt" ] || e2e_fail "start directory '$name': DOSBox was started"
 done
 

@@ -66,7 +66,25 @@ make_tree() {
   file "ADDONS/HEN.EGG"; file "addons/hen.egg"; file "My Episodes/episode one.egg"
   ln -s ADDONS linkdir; ln -s ab.egg linked.egg; ln -s nowhere broken.egg
   mkfifo fifo.egg
+  # Every byte in a name once (but NUL, "/", line ends, ".", letters and digits):
+  # DOSBox lists each, and opens a name holding one only where it takes that
+  # byte in a path (0x9D, which it lists, it does not). A directory of such a name too.
+  mkdir bytes
+  for i in $(seq 1 255); do
+    case $i in 10 | 13 | 46 | 47 | 4[89] | 5[0-7] | 6[5-9] | [78][0-9] | 90 | 9[7-9] | 1[01][0-9] | 12[0-2]) continue ;; esac
+    file "bytes/$(printf "\\x$(printf %02x "$i")")x.egg"
+  done
+  file "bytes/$(printf '\xe5\x9d\xa0').egg"; mkdir "bytes/d$(printf '\x9d')"; file "bytes/d$(printf '\x9d')/f.egg"
+  # Names ending in two or more dots: DOSBox lists one only where its name
+  # without the last dot reaches an entry, and then as that entry.
+  mkdir dots dots/sub.. dots/j dots/k..
+  for name in name.. a.b.. x... e.. xyz.. xyz. j.. k ab.e.. ab.e egg.egg.. q.egg. sub../in.egg; do file "dots/$name"; done
   cd - >/dev/null || exit 1
+}
+
+# make_many DIR: 3,000 long names sharing their start, made in shuffled order.
+make_many() {
+  mkdir -p "$1" && (cd "$1" && seq -f 'vorby-episode-%06g.egg' 1 3000 | shuf | while IFS= read -r name; do : >"$name"; done)
 }
 
 # compare_walk TREE: both walks, name for name.
@@ -116,6 +134,8 @@ echo "--- ext4's read order ($(stat -f -c %T /tmp))"
 make_tree "$E2E_SCRATCH/tree"
 compare_walk "$E2E_SCRATCH/tree"
 compare_open "$E2E_SCRATCH/tree"
+make_many "$E2E_SCRATCH/many"
+compare_walk "$E2E_SCRATCH/many"
 
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   echo "--- tmpfs's read order ($(stat -f -c %T /dev/shm))"
@@ -123,6 +143,8 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   make_tree "$SHM_TREE/tree"
   compare_walk "$SHM_TREE/tree"
   compare_open "$SHM_TREE/tree"
+  make_many "$SHM_TREE/many"
+  compare_walk "$SHM_TREE/many"
 fi
 
 echo "--- a game in a long-named directory: browsed, the list saved, the DOS game opens every listed file"
@@ -192,4 +214,76 @@ $opened
 expected
 $expected_opened"
 echo "  the DOS game opened every listed file: $(wc -l <"$game/OPENED.TXT") of 3"
+echo "--- drive-relative paths (C:CAVE.EGG): the list holds the files shown, which the game opens"
+# The start directory and EGGS each hold a CAVE.EGG of their own: DOS reads
+# C:CAVE.EGG from the current directory, EGGS for eggsel, the start directory for the game.
+rel="$E2E_SCRATCH/rel"
+rel_dos="C:$(tr 'a-z/' 'A-Z\\' <<<"$rel")"
+mkdir -p "$rel/EGGS"
+egg_as() { cp "$E2E_SCRATCH/eggs/$1" "$2" && printf '%s' "$3" >>"$2"; }
+egg_as MAIN.EGG "$rel/ROOT.EGG" tailroot
+egg_as CAVE.EGG "$rel/CAVE.EGG" tailstrt
+egg_as CAVE.EGG "$rel/EGGS/CAVE.EGG" taileggs
+e2e_make_dos_exe "$OUT/ORACLE.COM" "$rel/VORBY.EXE"
+printf 'This is the .ini file for Vorby\r\nnotice\r\n\r\n[EGGS]\r\nC:ROOT.EGG\r\n' >"$rel/EGGS.INI"
+e2e_start 80 25 "$rel" "HOME='$E2E_SCRATCH/home' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '$EGGSEL' C:CAVE.EGG"
+e2e_wait_for "Add this data file to the list? Please press Y or N..."
+SHOWN="$(e2e_screen | sed -n 's/.*File:     \(C:[^ ║]*\).*/\1/p' | head -1)"
+[ "$SHOWN" = "$rel_dos\\EGGS\\CAVE.EGG" ] || e2e_fail "eggsel C:CAVE.EGG showed the details of '$SHOWN'"
+e2e_keys y
+e2e_wait_for "2: $rel_dos\\EGGS\\CAVE.EGG"
+e2e_expect_screen "P: $rel_dos\\ROOT.EGG"
+e2e_keys q
+e2e_wait_for "$E2E_QUESTION_SAVE"
+e2e_keys y
+e2e_wait_for "$E2E_QUESTION_RUN"
+e2e_keys y
+e2e_wait_for "[exit 0]" 60
+saved="$(tail -n +5 "$rel/EGGS.INI" | tr -d '\r')"
+[ "$saved" = "$rel_dos\\ROOT.EGG"$'\n'"$rel_dos\\EGGS\\CAVE.EGG" ] || e2e_fail "EGGS.INI holds
+$saved"
+opened="$(tr -d '\r' <"$rel/OPENED.TXT")"
+[ "$opened" = "= $rel_dos\\ROOT.EGG tailroot"$'\n'"= $rel_dos\\EGGS\\CAVE.EGG taileggs" ] ||
+  e2e_fail "the DOS game opened
+$opened"
+echo "  the DOS game opened the files shown: $(wc -l <"$rel/OPENED.TXT") of 2"
+
+echo "--- the drive root as the start directory: the default entry, no '..' at C:\\, the game started there"
+# A root of the game's own, made with bubblewrap: / holds the game, EGGS and
+# what programs need (/usr and /etc read-only, the devices, the processes).
+if ! bwrap --ro-bind / / true >/dev/null 2>&1; then
+  echo "  NOTE: bubblewrap cannot run here; the start in C:\\ is not tried"
+else
+  groot="$E2E_SCRATCH/groot"
+  mkdir -p "$groot/EGGS" "$groot/usr" "$groot/etc" "$groot/dev" "$groot/proc" "$groot/tmp" "$groot/home"
+  for link in bin lib lib64 sbin; do ln -s "usr/$link" "$groot/$link"; done
+  egg_as MAIN.EGG "$groot/EGGS/MAIN.EGG" tailmain
+  e2e_make_dos_exe "$OUT/ORACLE.COM" "$groot/VORBY.EXE"
+  e2e_start 80 25 "$E2E_SCRATCH" "bwrap --bind '$groot' / --ro-bind /usr /usr --ro-bind /etc /etc --dev-bind /dev /dev \
+    --bind /proc /proc --tmpfs /tmp --bind '$E2E_SCRATCH/home' /home --ro-bind '$EGGSEL' /eggsel --setenv HOME /home \
+    --setenv SDL_VIDEODRIVER dummy --setenv SDL_AUDIODRIVER dummy --chdir / /eggsel"
+  e2e_wait_for "P: C:\\EGGS\\MAIN.EGG "
+  [ "$(e2e_text_at 4 4 8)" = "C:\\EGGS " ] || e2e_fail "the status line: $(e2e_text_at 4 4 20)"
+  e2e_keys Enter  # on "..", the first row
+  waited=0
+  until [ "$(e2e_text_at 4 4 4)" = "C:\\ " ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [ "$waited" -lt $((E2E_TIMEOUT * 10)) ] || e2e_fail "'..' did not lead to C:\\"
+  done
+  [ "$(e2e_text_at 4 7 15)" = "BIN            " ] || e2e_fail "C:\\ does not list BIN first: '$(e2e_text_at 4 7 15)'"
+  for row in $(seq 7 16); do
+    [ "$(e2e_text_at 4 "$row" 3)" != ".. " ] || e2e_fail "C:\\ lists '..' (row $row)"
+  done
+  e2e_keys q
+  e2e_wait_for "$E2E_QUESTION_SAVE"
+  e2e_keys y
+  e2e_wait_for "$E2E_QUESTION_RUN"
+  e2e_keys y
+  e2e_wait_for "[exit 0]" 60
+  [ "$(tail -n +5 "$groot/EGGS.INI" | tr -d '\r')" = 'C:\EGGS\MAIN.EGG' ] || e2e_fail "C:\\EGGS.INI holds: $(cat "$groot/EGGS.INI")"
+  [ "$(tr -d '\r' <"$groot/OPENED.TXT" 2>&1)" = '= C:\EGGS\MAIN.EGG tailmain' ] ||
+    e2e_fail "the DOS game started in C:\\ opened: $(cat "$groot/OPENED.TXT" 2>&1)"
+  echo "  started in C:\\, the list saved there, and the DOS game opened C:\\EGGS\\MAIN.EGG"
+fi
 echo "dosbox names e2e: ok"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Moving in a long list on a real terminal: PgUp, PgDn, Home, End and the jump
-# to a letter, as terminals send them; Ctrl-C does nothing; a question still
-# takes only Y and N.
+# to a letter, as terminals send them; Ctrl-C and Alt with a key do nothing;
+# a lone Escape ends the loop; a question still takes only Y and N.
 set -u
 EGGSEL="$(realpath "$1")"
 source "$(dirname "$0")/lib.sh"
@@ -89,13 +89,18 @@ echo "--- Ctrl-C does nothing"
 e2e_keys C-c Down
 expect_panel "Down after Ctrl-C" "BROKEN.EGG" "SAVES"
 
-echo "--- a question takes only Y and N"
-e2e_keys q
+echo "--- Alt with a key (Escape and the key at once) is a key nothing acts on"
+e2e_keys M-x M-c M-q M-Enter M-2 Down
+expect_panel "Down after Alt+X, Alt+C, Alt+Q, Alt+Enter and Alt+2" "CASTLE.EGG" "SAVES"
+e2e_expect_screen "Hit ESC or Q when you're done."
+
+echo "--- a question takes only Y and N; a lone Escape ends the loop"
+e2e_keys Escape
 e2e_wait_for "Save this list of data files to EGGS.INI? Please press Y or N..."
-e2e_keys PageDown End Home a c C-c
+e2e_keys PageDown End Home a c C-c M-y M-n
 sleep 0.3
 e2e_expect_screen "Save this list of data files to EGGS.INI? Please press Y or N..."
-expect_panel "keys during the question" "BROKEN.EGG" "SAVES"
+expect_panel "keys during the question" "CASTLE.EGG" "SAVES"
 e2e_keys n
 e2e_wait_for "Run VORBY.EXE now? Please press Y or N..."
 e2e_keys n

@@ -30,7 +30,9 @@ e2e_keys Down Down Down Down Enter
 e2e_wait_for "Add this data file to the list? Please press Y or N..."
 e2e_expect_screen "Type:     Secondary data file"
 e2e_expect_screen "File:     $GAME_DOS\\EGGS\\CASTLE.EGG"
-e2e_keys Enter Escape y
+# Escape typed just before another key would arrive with it as Alt+ that key:
+# here it comes before the next key's Escape, so it stays the key Escape.
+e2e_keys Enter Escape Down y
 e2e_wait_for "2: $GAME_DOS\\EGGS\\CASTLE.EGG"
 e2e_expect_screen "Welcome to the Vorby Egg Selector v1.2!"
 e2e_keys Down Enter

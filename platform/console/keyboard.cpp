@@ -86,12 +86,11 @@ bool fill_keys() {
   while (!have_key()) {
     take_signal_events();
     terminal_flush();
-    // An Escape with nothing after it in the same arrival is the Escape key, at
-    // once: Alt with a key, and a key's sequence, come as one piece. Within a
-    // sequence the rest is awaited briefly.
+    // After an Escape, or within a sequence, the rest is awaited briefly: a
+    // key's sequence, and Alt with a key, may reach us in more than one piece
+    // (over a slow link); an Escape with nothing after it then is the Escape key.
     const bool brief = from_terminal && key_parser_waiting(parser);
-    const bool escape_alone = brief && parser.state == KeyParseState::ESCAPE;
-    const int ready = wait_for_input(escape_alone ? 0 : brief ? ESCAPE_WAIT_MS : -1);
+    const int ready = wait_for_input(brief ? ESCAPE_WAIT_MS : -1);
     if (ready < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       return false;

@@ -50,11 +50,12 @@ DataFileDetails parse_data_file(DosFile& file, const std::string& path);
 // very handle, as show_held_file_details does, and returns its kind.
 int read_data_file_details(const Browser& browser, const std::string& path, DosPin& pin);
 
-// Opens the file an O_PATH handle holds (-1: none, a file that cannot be
-// opened), shows its details in the info panel, `path` on their first line (or
-// a recoverable error on the status line) and returns its kind. Leaves
+// Opens the file a pin holds (none: a file that cannot be opened), shows its
+// details in the info panel, `path` on their first line and, when DOS reached
+// the file by a name that is not its own, its Linux name on the line below
+// (or a recoverable error on the status line), and returns its kind. Leaves
 // browser.currentDir on the status line.
-int show_held_file_details(const Browser& browser, const std::string& path, int path_fd);
+int show_held_file_details(const Browser& browser, const std::string& path, const DosPin& pin);
 
 // Whether the file an O_PATH handle holds is a data file: its information block
 // read through that handle without an error (nothing is shown).

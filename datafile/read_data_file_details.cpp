@@ -5,5 +5,5 @@
 
 int read_data_file_details(const Browser& browser, const std::string& path, DosPin& pin) {
   pin = dos_pin_file(path);
-  return show_held_file_details(browser, path, pin.status == PinStatus::HELD ? pin.fd.fd : -1);
+  return show_held_file_details(browser, path, pin);
 }

@@ -5,9 +5,20 @@
 #include "platform/dosfs/dos_file.h"
 #include "screen/screen.h"
 
-int show_held_file_details(const Browser& browser, const std::string& path, int path_fd) {
+namespace {
+// The file's own name, where DOS knows it by another, on the row the details
+// leave blank below the path: its bytes as they stand, each shown as the
+// screen shows every byte, cut to the panel's width.
+std::string name_line(const DosPin& pin) {
+  if (pin.linux_name.empty()) return {};
+  const std::string label = "Name:     ";
+  return label + pin.linux_name.substr(0, static_cast<std::size_t>(INFO_WIDTH) - label.size());
+}
+}  // namespace
+
+int show_held_file_details(const Browser& browser, const std::string& path, const DosPin& pin) {
   DosFile file;
-  const bool opened = dos_open_held(file, path_fd);
+  const bool opened = dos_open_held(file, pin.status == PinStatus::HELD ? pin.fd.fd : -1);
   show_status("GETTING FILE DETAILS...", 0);
   if (!opened) {
     show_error("Couldn't open file for reading", browser);
@@ -21,7 +32,8 @@ int show_held_file_details(const Browser& browser, const std::string& path, int 
     show_error(details.error, browser);
   } else {
     const char empty_line[1] = {};
-    const char* const lines[DETAILS_LINES] = {details.file_line,   empty_line,          details.type_line, empty_line,
+    const std::string name = name_line(pin);
+    const char* const lines[DETAILS_LINES] = {details.file_line,   name.c_str(),        details.type_line, empty_line,
                                                details.title_line, details.author_line, details.episodes_line};
     show_info_panel(lines, DETAILS_LINES);
   }

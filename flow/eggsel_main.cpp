@@ -1,4 +1,5 @@
 #include <new>
+#include <optional>
 #include <string>
 
 #include "browser/browser.h"
@@ -11,6 +12,23 @@
 #include "selection/selection.h"
 
 namespace {
+bool in_start_dir(const char* name) {
+  std::optional<DosLocation> location = dos_locate(name);
+  const bool exists = location && location->exists;
+  if (location) dos_release(*location);
+  return exists;
+}
+
+// Started where none of the game's own files lie (in the home directory, say):
+// the screen goes on as ever, and once the program has ended one line on
+// standard error says so, and where to start it.
+void note_if_not_game_dir() {
+  for (const char* name : {LIST_FILE_NAME, GAME_DIR_NAME, GAME_NAME})
+    if (in_start_dir(name)) return;
+  platform_exit_note("eggsel: " + dos_start_dir_shown() + " is not a game directory (no " + LIST_FILE_NAME + ", " +
+                     GAME_DIR_NAME + " or " + GAME_NAME + "): start eggsel in the game's folder");
+}
+
 int run(int argc, char** argv) {
   Selection selection;
   // Kept by identity: it stays this directory if renamed, whatever lies beside it.
@@ -25,8 +43,9 @@ int run(int argc, char** argv) {
   draw_main_screen();
   Browser browser;
   browse_to(browser, ".");
+  note_if_not_game_dir();
   load_list_file(LIST_FILE_NAME, browser, selection);
-  browse_to(browser, "EGGS");
+  browse_to(browser, GAME_DIR_NAME);
   draw_selection(selection, NO_HIGHLIGHT);
   if (argc > 1) {
     draw_file_panel(browser);

@@ -21,7 +21,7 @@ Options parse_options(int argc, const char* const* argv) {
     } else if (argument == "--help" || argument == "-h") {
       options.action = OptionsAction::HELP;
       return options;
-    } else if (argument == "--version") {
+    } else if (argument == "--version" || argument == "-V") {
       options.action = OptionsAction::VERSION;
       return options;
     } else {
@@ -55,15 +55,19 @@ std::string usage_text() {
          "  Enter        enter a directory, or offer a data file for the list\n"
          "  2 to 5       offer the file in that slot for removal\n"
          "  Esc, Q       done: asks whether to save the list and whether to run the game\n"
+         "  Ctrl-L       draw the whole screen again\n"
          "  Ctrl-Z       suspend (fg to come back)\n"
+         "Mouse, where the terminal reports it: a click on an entry highlights it, a\n"
+         "double click is Enter on it, the wheel moves the highlight three entries, and\n"
+         "a click on slot 2 to 5 is that slot's key.\n"
          "\n"
          "Files, in the start directory: EGGS.INI (the list; read at start-up, rewritten\n"
          "only when you agree), EGGS\\MAIN.EGG (the list's entry when EGGS.INI is\n"
          "missing), VORBY.EXE (the game; a DOS program is run under DOSBox).\n"
          "\n"
          "Options:\n"
-         "  -h, --help  show this text and exit\n"
-         "  --version   show the version and exit\n"
+         "  -h, --help     show this text and exit\n"
+         "  -V, --version  show the version and exit\n"
          "\n"
          "Exit status: 0 normal end, 1 fatal error, 2 wrong options; ended by a\n"
          "signal, it ends by that signal; the game's own once it has started.\n"

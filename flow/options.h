@@ -15,7 +15,7 @@ struct Options {
   std::string error;
 };
 
-// Reads argv[1] to argv[argc - 1]. The first of "--help"/"-h", "--version" or an
+// Reads argv[1] to argv[argc - 1]. The first of "--help"/"-h", "--version"/"-V" or an
 // unknown option decides; a second file name is ignored, as the game's own
 // selector always did.
 Options parse_options(int argc, const char* const* argv);

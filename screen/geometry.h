@@ -39,3 +39,4 @@ constexpr Box SELECTION_BOX = {2, 18, 79, 24};
 constexpr int SELECTION_COLUMN = 4;
 constexpr int SELECTION_TOP_ROW = 19;
 constexpr int SELECTION_PATH_WIDTH = 71;
+constexpr int SELECTION_WIDTH = 3 + SELECTION_PATH_WIDTH;  // a whole slot's row, label included

@@ -1,14 +1,8 @@
-#include "platform/console/keyboard.h"
 #include "screen/screen.h"
 
-// An extended key arrives as 0 and its scan code; one call consumes both, so
-// nothing of it is left for whoever reads next.
 int read_key() {
-  int key = keyboard_read_byte();
-  if (key == 0) {
-    key = keyboard_read_byte();
-    if (key >= 0) key += KEY_EXTENDED;
+  for (;;) {
+    const PlayerInput input = read_input();
+    if (input.mouse == MouseAction::NONE) return input.key;
   }
-  if (key < 0) fatal_error("Keyboard input ended");
-  return key;
 }

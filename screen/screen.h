@@ -26,6 +26,19 @@ constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_EXTENDED = 256;
 constexpr int KEY_UP = KEY_EXTENDED + 72;
 constexpr int KEY_DOWN = KEY_EXTENDED + 80;
+constexpr int KEY_REDRAW = 12;  // Ctrl-L: the whole screen drawn anew, wherever a key is awaited
+
+// What the player did with the mouse (PlayerInput): nothing, a click, the
+// second press of a double click, a turn of the wheel.
+enum class MouseAction { NONE, CLICK, DOUBLE_CLICK, WHEEL_UP, WHEEL_DOWN };
+
+// A key, or the mouse at a cell (1-based column and row).
+struct PlayerInput {
+  int key = 0;  // read_key's code, when `mouse` is NONE
+  MouseAction mouse = MouseAction::NONE;
+  int column = 0;
+  int row = 0;
+};
 
 constexpr int HELP_LINES = 9;
 extern const char* const HELP_TEXT[HELP_LINES];
@@ -40,6 +53,10 @@ int ask_yes_no(const std::string& question, const Browser& browser);
 void show_info_panel(const char* const* lines, int n);
 void draw_main_screen();
 
+// The next key; the mouse is passed over (a click is no answer) and Ctrl-L
+// redraws the screen and waits on.
 int read_key();
+// The next key or use of the mouse, Ctrl-L redrawing the screen and waiting on.
+PlayerInput read_input();
 void reset_screen();
 [[noreturn]] void fatal_error(const std::string& message);

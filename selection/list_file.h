@@ -12,6 +12,7 @@ struct Selection;
 constexpr const char* LIST_FILE_NAME = "EGGS.INI";
 constexpr const char* DEFAULT_ENTRY = "EGGS\\MAIN.EGG";
 constexpr const char* GAME_NAME = "VORBY.EXE";
+constexpr const char* GAME_DIR_NAME = "EGGS";  // where browsing begins, in the start directory
 constexpr int LIST_LINE_BUFFER = 256;  // a line holds at most 254 characters before its line end
 constexpr int LIST_LINE_MAX = LIST_LINE_BUFFER - 2;
 

@@ -43,7 +43,10 @@ TEST(ParseOptions, OptionsFileNamesAndTheEndOfOptions) {
       {{"--hel"}, OptionsAction::USAGE_ERROR, std::nullopt},  // no abbreviations
       {{"--help=all"}, OptionsAction::USAGE_ERROR, std::nullopt},
       {{"-hx"}, OptionsAction::USAGE_ERROR, std::nullopt},
-      {{"-V"}, OptionsAction::USAGE_ERROR, std::nullopt},
+      {{"-V"}, OptionsAction::VERSION, std::nullopt},  // as htop, ncdu and mc take it
+      {{"-V", "--help"}, OptionsAction::VERSION, std::nullopt},
+      {{"-Vx"}, OptionsAction::USAGE_ERROR, std::nullopt},
+      {{"-v"}, OptionsAction::USAGE_ERROR, std::nullopt},
       {{"CAVE.EGG", "-x"}, OptionsAction::USAGE_ERROR, "CAVE.EGG"},
       {{"-x", "--help"}, OptionsAction::USAGE_ERROR, std::nullopt},
   };

@@ -6,6 +6,14 @@
 namespace {
 constexpr unsigned char ESC = 27;
 constexpr int PARAMETER_LIMIT = 10000;  // far above any key number; stops overflow
+constexpr std::size_t PENDING_LIMIT = 32;  // longer than any key a terminal describes
+constexpr int X10_OFFSET = 32;           // the old mouse reports add 32 to each number
+constexpr int MOUSE_MOTION = 32;         // report bits: a drag, not a press
+constexpr int MOUSE_MODIFIERS = 4 | 8 | 16;  // Shift, Meta, Ctrl held
+constexpr int MOUSE_WHEEL = 64;
+constexpr int MOUSE_LEFT = 0;
+constexpr int X10_RELEASE = 3;
+constexpr int CELL_LIMIT = 255;
 
 void extended(std::string& keys, unsigned char scan) {
   keys += '\0';
@@ -19,9 +27,10 @@ void ordinary(std::string& keys, unsigned char byte) {
 
 void start_sequence(KeyParser& p, KeyParseState state) {
   p.state = state;
-  p.first_parameter = 0;
-  p.in_first_parameter = true;
+  for (int& n : p.parameters) n = 0;
+  p.parameter = 0;
   p.has_parameters = false;
+  p.private_marker = 0;
 }
 
 // The scan code of a letter that ends a CSI or SS3 sequence, or 0.
@@ -35,6 +44,23 @@ unsigned char scan_of_final(unsigned char final, bool ss3) {
     case 'F': return SCAN_END;
     case 'P': case 'Q': case 'R': case 'S':
       return ss3 ? static_cast<unsigned char>(SCAN_F1 + (final - 'P')) : 0;
+    default: return 0;
+  }
+}
+
+// The byte of a key of the numeric keypad in application mode (SS3 and a
+// letter: Enter, the digits, the operators), which keypad transmit mode turns
+// on; 0 for none.
+unsigned char keypad_byte(unsigned char final) {
+  if (final >= 'p' && final <= 'y') return static_cast<unsigned char>('0' + (final - 'p'));
+  switch (final) {
+    case 'M': return '\r';
+    case 'j': return '*';
+    case 'k': return '+';
+    case 'l': return ',';
+    case 'm': return '-';
+    case 'n': return '.';
+    case 'o': return '/';
     default: return 0;
   }
 }
@@ -94,43 +120,123 @@ void feed_ground(KeyParser& p, unsigned char byte, std::string& keys) {
     ordinary(keys, byte);
 }
 
+// A report of the mouse: `button` as the terminal numbers it, at a 1-based
+// cell. Only a press of the left button (a click, or the second of a double
+// click) and a turn of the wheel become keys, and only when reports were asked for.
+void mouse_report(KeyParser& p, int button, int column, int row, bool release, std::int64_t arrived_ms,
+                  std::string& keys) {
+  if (!p.mouse_reports || release || (button & MOUSE_MOTION) != 0 || column < 1 || row < 1) return;
+  const int pressed = button & ~MOUSE_MODIFIERS;
+  unsigned char what = 0;
+  if (pressed == MOUSE_WHEEL) {
+    what = MOUSE_WHEEL_UP;
+  } else if (pressed == MOUSE_WHEEL + 1) {
+    what = MOUSE_WHEEL_DOWN;
+  } else if (pressed == MOUSE_LEFT) {
+    const bool second = p.last_press_counts && p.last_column == column && p.last_row == row &&
+                        arrived_ms >= p.last_press_ms && arrived_ms - p.last_press_ms <= DOUBLE_CLICK_MS;
+    what = second ? MOUSE_DOUBLE_CLICK : MOUSE_CLICK;
+    p.last_column = column;
+    p.last_row = row;
+    p.last_press_ms = arrived_ms;
+  } else {
+    return;  // the other buttons, the wheel sideways
+  }
+  // A third press starts a new click; so does one after the wheel.
+  p.last_press_counts = what == MOUSE_CLICK;
+  extended(keys, SCAN_MOUSE);
+  keys += static_cast<char>(what);
+  keys += static_cast<char>(column < CELL_LIMIT ? column : CELL_LIMIT);
+  keys += static_cast<char>(row < CELL_LIMIT ? row : CELL_LIMIT);
+}
+
 // Inside CSI or SS3: parameters and intermediates go on until a final byte.
-void feed_sequence(KeyParser& p, unsigned char byte, std::string& keys) {
+void feed_sequence(KeyParser& p, unsigned char byte, std::string& keys, std::int64_t arrived_ms) {
   const bool ss3 = p.state == KeyParseState::SS3;
   if (byte == '[' && p.state == KeyParseState::CSI && !p.has_parameters) {
     p.state = KeyParseState::CSI_BRACKET;  // the Linux console's F1-F5
     return;
   }
   if (byte >= 0x30 && byte <= 0x3F) {
-    p.has_parameters = true;
-    if (byte >= '0' && byte <= '9' && p.in_first_parameter) {
-      if (p.first_parameter < PARAMETER_LIMIT) p.first_parameter = p.first_parameter * 10 + (byte - '0');
+    if (byte >= '0' && byte <= '9') {
+      if (p.parameter < KEY_PARAMETERS && p.parameters[p.parameter] < PARAMETER_LIMIT)
+        p.parameters[p.parameter] = p.parameters[p.parameter] * 10 + (byte - '0');
+    } else if (byte >= '<' && !p.has_parameters) {
+      p.private_marker = static_cast<char>(byte);  // "<", "=", ">" or "?" first: a report, or one in SGR form
     } else {
-      p.in_first_parameter = false;
+      p.parameter = p.parameter < KEY_PARAMETERS ? p.parameter + 1 : KEY_PARAMETERS;  // ";" and ":" part the numbers
     }
+    p.has_parameters = true;
     return;
   }
   if (byte >= 0x20 && byte <= 0x2F) {
     p.has_parameters = true;
-    p.in_first_parameter = false;
+    p.parameter = KEY_PARAMETERS;
     return;
   }
   p.state = KeyParseState::GROUND;
   if (byte >= 0x40 && byte <= 0x7E) {
-    const unsigned char scan = byte == '~' && !ss3 ? scan_of_tilde(p.first_parameter) : scan_of_final(byte, ss3);
+    if (ss3) {
+      if (const unsigned char pad = keypad_byte(byte); pad != 0) {
+        ordinary(keys, pad);
+        return;
+      }
+    } else if ((byte == 'M' || byte == 'm') && p.private_marker == '<') {
+      // SGR form: CSI < button ; column ; row, then M for a press or m for a release.
+      if (p.parameter == 2)
+        mouse_report(p, p.parameters[0], p.parameters[1], p.parameters[2], byte == 'm', arrived_ms, keys);
+      return;
+    } else if (byte == 'M' && !p.has_parameters) {
+      p.state = KeyParseState::MOUSE_X10;  // X10 form: three bytes follow, whatever they are
+      p.x10_bytes = 0;
+      return;
+    }
+    if (p.private_marker != 0) return;  // a report or an answer, never a key
+    const unsigned char scan = byte == '~' && !ss3 ? scan_of_tilde(p.parameters[0]) : scan_of_final(byte, ss3);
     if (scan != 0) extended(keys, scan);
     return;
   }
   // A control byte breaks the sequence off: what came before is dropped, the byte itself counts.
   feed_ground(p, byte, keys);
 }
+
+void feed_x10(KeyParser& p, unsigned char byte, std::int64_t arrived_ms, std::string& keys) {
+  p.x10[p.x10_bytes++] = byte;
+  if (p.x10_bytes < 3) return;
+  p.state = KeyParseState::GROUND;
+  const int button = p.x10[0] - X10_OFFSET;
+  mouse_report(p, button, p.x10[1] - X10_OFFSET, p.x10[2] - X10_OFFSET, (button & 3) == X10_RELEASE, arrived_ms,
+               keys);
+}
+
+// The key the terminal's description gives the bytes since the Escape, if any.
+const TerminalKey* described_key(const KeyParser& p) {
+  for (const TerminalKey& key : p.terminal_keys)
+    if (key.sequence == p.pending) return &key;
+  return nullptr;
+}
 }  // namespace
 
-void key_parser_feed(KeyParser& p, unsigned char byte, std::string& keys) {
+void key_parser_feed(KeyParser& p, unsigned char byte, std::string& keys, std::int64_t arrived_ms) {
+  if (p.state == KeyParseState::MOUSE_X10) {
+    feed_x10(p, byte, arrived_ms, keys);
+    p.pending.clear();
+    return;
+  }
+  // The terminal's own description first: a sequence it names is its key.
+  if (p.state != KeyParseState::GROUND) {
+    if (p.pending.size() < PENDING_LIMIT) p.pending += static_cast<char>(byte);
+    if (const TerminalKey* key = described_key(p)) {
+      keys += key->keys;
+      p.state = KeyParseState::GROUND;
+      p.pending.clear();
+      return;
+    }
+  }
   switch (p.state) {
     case KeyParseState::GROUND:
       feed_ground(p, byte, keys);
-      return;
+      break;
     case KeyParseState::ESCAPE:
       if (byte == '[') {
         start_sequence(p, KeyParseState::CSI);
@@ -145,19 +251,25 @@ void key_parser_feed(KeyParser& p, unsigned char byte, std::string& keys) {
         p.state = KeyParseState::GROUND;  // Alt with a key the PC has no Alt code for: the key alone
         feed_ground(p, byte, keys);
       }
-      return;
+      break;
     case KeyParseState::CSI_BRACKET:
       p.state = KeyParseState::GROUND;
       if (byte >= 'A' && byte <= 'E')
         extended(keys, static_cast<unsigned char>(SCAN_F1 + (byte - 'A')));
       else if (byte < 0x20 || byte > 0x7E)
         feed_ground(p, byte, keys);
-      return;
+      break;
     case KeyParseState::CSI:
     case KeyParseState::SS3:
-      feed_sequence(p, byte, keys);
-      return;
+      feed_sequence(p, byte, keys, arrived_ms);
+      break;
+    case KeyParseState::MOUSE_X10:
+      break;
   }
+  if (p.state == KeyParseState::ESCAPE)
+    p.pending.assign(1, static_cast<char>(ESC));
+  else if (p.state == KeyParseState::GROUND)
+    p.pending.clear();
 }
 
 bool key_parser_waiting(const KeyParser& p) { return p.state != KeyParseState::GROUND; }
@@ -170,4 +282,5 @@ void key_parser_timeout(KeyParser& p, std::string& keys) {
     extended(keys, alt_scan(p.state == KeyParseState::CSI ? '[' : 'O'));
   }
   p.state = KeyParseState::GROUND;
+  p.pending.clear();
 }

@@ -5,7 +5,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/console/key_sequences.h"
@@ -59,6 +62,13 @@ int end_of_input() {
   return -1;
 }
 
+// When a byte arrived, for telling a double click from two clicks.
+std::int64_t monotonic_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 // The events signals left for the key wait, acted on before it blocks again.
 void take_signal_events() {
   if (resize_arrived != 0) {
@@ -108,7 +118,7 @@ bool fill_keys() {
       return have_key();
     }
     if (from_terminal) {
-      key_parser_feed(parser, byte, keys);
+      key_parser_feed(parser, byte, keys, monotonic_ms());
       // Keys typed while the screen cannot be seen must not act.
       if (terminal_too_small()) discard_keys();
     } else {
@@ -123,6 +133,9 @@ void keyboard_open() {
   if (source != Source::UNOPENED) return;
   if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_modes) == 0) {
     source = Source::TERMINAL;
+    // The keys as the terminal's description names them, and its mouse reports when it makes them.
+    parser.terminal_keys = terminal_keys();
+    parser.mouse_reports = terminal_reports_mouse();
     raw_modes = saved_modes;
     // Signals from keys stay on for Ctrl-Z alone, which stops the program as a
     // shell's job control expects; Ctrl-C and Ctrl-\ arrive as the keys 3 and 28.

@@ -4,13 +4,15 @@
 // PgUp 73, PgDn 81, Insert 82, Delete 83, F1..F10 59..68).
 //
 // From a terminal: raw mode, so Ctrl-C arrives as 3 and only Ctrl-Z raises a signal (the stop);
-// escape sequences and Alt with a key become extended keys; an Escape with
-// nothing after it at once is 27, without a wait;
+// escape sequences (those the terminal's description names first, then the
+// usual ones) and Alt with a key become extended keys, and mouse reports the
+// mouse's (key_sequences.h); an Escape with nothing after it at once is 27, without a wait;
 // keys typed while the window is too small for the screen are dropped.
 // From anything else: standard input's bytes are the keys as they stand.
 #pragma once
 
-// Chooses the source (standard input) and, for a terminal, enters raw mode.
+// Chooses the source (standard input) and, for a terminal, enters raw mode;
+// the terminal's keys and mouse come from the terminal writer (terminal_open first).
 void keyboard_open();
 
 // The next key byte, 0..255, or -1 once the input has ended (end of standard

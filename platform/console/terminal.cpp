@@ -111,6 +111,20 @@ void terminal_flush() {
   write_frame(build_frame(shown, console(), rows, repaint, target));
 }
 
+const std::vector<TerminalKey>& terminal_keys() {
+  static const std::vector<TerminalKey> none;
+  return is_open ? caps.keys : none;
+}
+
+bool terminal_reports_mouse() { return is_open != 0 && caps.mouse; }
+
+void terminal_redraw() {
+  if (!is_open || in_full_screen == 0) return;
+  write_all(enter_sequence, enter_length);
+  measure_window();
+  repaint_pending = 1;
+}
+
 void terminal_resized() {
   if (!is_open) return;
   measure_window();

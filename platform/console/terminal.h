@@ -5,9 +5,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/console/key_sequences.h"
 
 // Takes the terminal into full-screen mode (the alternate screen where the
-// terminal has one). Returns an empty text when the screen is shown, or when
+// terminal has one), with keypad transmit mode and, where the terminal reports
+// it, the mouse on, when the keys come from this terminal. Returns an empty text when the screen is shown, or when
 // there is no terminal at all; otherwise one line saying why this terminal
 // cannot show it (no TERM, an unknown TERM, no cursor addressing, a terminal
 // that cannot be opened), and nothing was changed.
@@ -18,6 +22,15 @@ std::string terminal_open();
 // On a window smaller than 80 x 25 shows a notice with the size needed and the size now.
 void terminal_flush();
 
+// The keys as the terminal's description names them, and whether it reports
+// the mouse; none and false while no terminal is open.
+const std::vector<TerminalKey>& terminal_keys();
+bool terminal_reports_mouse();
+
+// Everything drawn anew at the next flush, the terminal's modes sent again
+// first (Ctrl-L: as after a stop and a continue).
+void terminal_redraw();
+
 // The window may have changed size: measure it, repaint everything at the next flush.
 void terminal_resized();
 
@@ -26,7 +39,7 @@ bool terminal_too_small();
 
 // Leaves full-screen mode: what the terminal showed before comes back (or, on a
 // terminal without an alternate screen, it is cleared), in its default colours
-// with the cursor visible. Idempotent.
+// with the cursor visible, keypad transmit mode and mouse reports off. Idempotent.
 void terminal_close();
 
 bool terminal_is_open();

@@ -11,14 +11,19 @@
 #undef columns
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "platform/console/key_sequences.h"
 #include "platform/console/terminal_description.h"
 
 namespace {
@@ -120,11 +125,80 @@ void read_capabilities(TerminalDescription& d) {
   d.columns = tigetnum("cols") > 0 ? tigetnum("cols") : 80;
 }
 
-void prepare_sequences(TerminalDescription& d) {
-  d.enter = capability("smcup");
-  d.leave = d.rmacs + d.sgr0 + d.cnorm;
+// The keys read from the description, each with the PC key it is: the
+// cursor keys, Home, End, PgUp, PgDn, Insert, Delete, F1 to F10, Shift-Tab and
+// the keypad's Enter, as the terminal sends them in keypad transmit mode.
+struct KeyCapability {
+  const char* name;
+  unsigned char scan;  // an extended key; 0: the ordinary key `byte`
+  char byte;
+};
+
+constexpr KeyCapability KEY_CAPABILITIES[] = {
+    {"kcuu1", SCAN_UP, 0},        {"kcud1", SCAN_DOWN, 0},       {"kcub1", SCAN_LEFT, 0},
+    {"kcuf1", SCAN_RIGHT, 0},     {"khome", SCAN_HOME, 0},       {"kend", SCAN_END, 0},
+    {"kpp", SCAN_PAGE_UP, 0},     {"knp", SCAN_PAGE_DOWN, 0},    {"kich1", SCAN_INSERT, 0},
+    {"kdch1", SCAN_DELETE, 0},    {"kcbt", SCAN_SHIFT_TAB, 0},   {"kent", 0, '\r'},
+    {"kf1", SCAN_F1, 0},          {"kf2", SCAN_F1 + 1, 0},       {"kf3", SCAN_F1 + 2, 0},
+    {"kf4", SCAN_F1 + 3, 0},      {"kf5", SCAN_F1 + 4, 0},       {"kf6", SCAN_F1 + 5, 0},
+    {"kf7", SCAN_F1 + 6, 0},      {"kf8", SCAN_F1 + 7, 0},       {"kf9", SCAN_F1 + 8, 0},
+    {"kf10", SCAN_F1 + 9, 0},
+};
+
+std::vector<TerminalKey> described_keys() {
+  std::vector<TerminalKey> keys;
+  for (const KeyCapability& c : KEY_CAPABILITIES) {
+    const std::string sent = capability(c.name);
+    // Escape sequences only: a key that sends one byte (Backspace) is that
+    // byte; and Escape with "[" or "O" alone would take every sequence for it.
+    if (sent.size() < 2 || sent[0] != '\x1b' || sent == "\x1b[" || sent == "\x1bO") continue;
+    keys.push_back({sent, c.scan != 0 ? std::string{'\0', static_cast<char>(c.scan)} : std::string(1, c.byte)});
+  }
+  return keys;
+}
+
+// Mouse reports in SGR form (mode 1006: numbers in decimal, a release told
+// apart), for presses and releases of the buttons and the wheel (mode 1000).
+constexpr std::string_view MOUSE_ON = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view MOUSE_OFF = "\x1b[?1006l\x1b[?1000l";
+
+// Whether the terminal sends SGR mouse reports when asked, decided
+// conservatively: its description names a mouse (kmous) and says the reports
+// come in SGR form (kmous "\E[<", or xterm's XM asking for 1006), or the
+// terminal is of a family known to send them: xterm's, tmux's, and screen's
+// description inside tmux. GNU screen itself, the Linux console and the rest
+// get no mouse: a terminal that took the request for another would send
+// reports of its own.
+bool reports_sgr_mouse(std::string_view term) {
+  const std::string kmous = capability("kmous");
+  if (kmous.empty()) return false;
+  if (kmous == "\x1b[<" || capability("XM").find("1006") != std::string::npos) return true;
+  return term.starts_with("xterm") || term.starts_with("tmux") ||
+         (term.starts_with("screen") && set_in_environment("TMUX"));
+}
+
+// The keys are read from the terminal drawn on: standard input is that very
+// terminal. Otherwise keypad transmit mode and mouse reports would send their
+// sequences to no one, to be read by the shell after the program. Opened as
+// /dev/tty, the terminal has that file's device number, not its own: then both
+// must be the controlling terminal of this session.
+bool keys_come_from(int fd) {
+  if (!isatty(STDIN_FILENO)) return false;
+  const pid_t session = tcgetsid(STDIN_FILENO);
+  if (session >= 0 && session == tcgetsid(fd)) return true;
+  struct stat in{};
+  struct stat out{};
+  return fstat(STDIN_FILENO, &in) == 0 && fstat(fd, &out) == 0 && in.st_rdev == out.st_rdev;
+}
+
+void prepare_sequences(TerminalDescription& d, bool keys_here) {
+  const std::string enter_alternate = capability("smcup");
   const std::string exit_alternate = capability("rmcup");
-  if (!exit_alternate.empty() && !d.enter.empty())
+  const std::string keypad_on = keys_here ? capability("smkx") : std::string();
+  const std::string keypad_off = keypad_on.empty() ? std::string() : capability("rmkx");
+  d.enter = enter_alternate + keypad_on + std::string(d.mouse ? MOUSE_ON : "");
+  d.leave = std::string(d.mouse ? MOUSE_OFF : "") + keypad_off + d.rmacs + d.sgr0 + d.cnorm;
+  if (!exit_alternate.empty() && !enter_alternate.empty())
     d.leave += exit_alternate;
   else
     d.leave += d.clear;  // nothing to go back to: at least no red screen left behind
@@ -159,7 +233,12 @@ int terminal_describe(TerminalDescription& description, std::string& refusal) {
     refusal = refusal_line("the terminal cannot place the cursor", term);
     return -1;
   }
-  prepare_sequences(read);
+  const bool keys_here = keys_come_from(fd);
+  if (keys_here) {
+    read.keys = described_keys();
+    read.mouse = reports_sgr_mouse(term);
+  }
+  prepare_sequences(read, keys_here);
   description = std::move(read);
   return fd;
 }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/console/colour_map.h"
+#include "platform/console/key_sequences.h"
 
 // The escape sequences the writer uses, without padding marks; an empty text
 // where the terminal has none.
@@ -33,7 +35,13 @@ struct TerminalDescription {
   // The size the description gives, for a window that cannot be measured.
   int rows = 24;
   int columns = 80;
-  // Into full-screen mode, and out of it to what the terminal showed before.
+  // The keys as the description names them (sent in keypad transmit mode),
+  // for the keyboard; and whether the terminal reports the mouse in SGR form.
+  // Both only when the keys are read from this very terminal.
+  std::vector<TerminalKey> keys;
+  bool mouse = false;
+  // Into full-screen mode (keypad transmit and mouse reports on), and out of
+  // it to what the terminal showed before (both off again).
   std::string enter;
   std::string leave;
 };

@@ -329,6 +329,14 @@ bool dos_return_to_start_dir() {
 
 int dos_start_dir_handle() { return start_dir().fd; }
 
+std::string dos_start_dir_shown() {
+  if (start_dir().fd < 0) return {};
+  char where[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(start_dir().fd);
+  const ssize_t n = readlink(link.c_str(), where, sizeof where);
+  return n > 0 ? printable(std::string_view(where, static_cast<std::size_t>(n))) : std::string();
+}
+
 int dos_current_dir_handle(bool& listing_due) {
   listing_due = current_listing_due();
   current_listing_due() = false;
@@ -360,6 +368,7 @@ DosReached dos_reach_guarded(std::string_view dos_path) {
   if (dir_fd < 0) return reached;
   const Found found = find_in(dir_fd, names.back());
   if (found.exists) reached.fd = open_guarded(dir_fd, found.name, 0, reached.refused);
+  if (reached.fd >= 0 && found.name != names.back()) reached.other_real_name = found.name;
   close(dir_fd);
   return reached;
 }

@@ -36,6 +36,11 @@ bool dos_return_to_start_dir();
 // The handle of the start directory (O_PATH), or -1 before one is kept.
 int dos_start_dir_handle();
 
+// Where the start directory's handle leads now, as a Linux path for a line on
+// standard error (a byte that is not printable ASCII as \xNN); empty before
+// one is kept, or when the system cannot say.
+std::string dos_start_dir_shown();
+
 // The handle of the current directory, for the directory search; `listing_due`
 // tells whether this change of directory has had its listing read yet (and
 // counts it as read from now on).
@@ -65,6 +70,9 @@ struct DosReached {
   std::string full_path;  // the full DOS path ("C:\\..."), as DOS makes it; empty when it cannot be made
   int fd = -1;            // an O_PATH handle of what it leads to (links followed), owned by the caller; -1: none
   bool refused = false;   // an entry on the way was another user's in a shared directory
+  // The real name of the last entry, when DOS reached it by another name (an
+  // alias, another case); empty when the name is its own, or nothing was reached.
+  std::string other_real_name;
 };
 DosReached dos_reach_guarded(std::string_view dos_path);
 

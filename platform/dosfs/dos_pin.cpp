@@ -16,6 +16,7 @@ DosPin dos_pin_file(std::string_view dos_path) {
   } else if (held.fd >= 0 && fstat(held.fd, &status) == 0 && S_ISREG(status.st_mode)) {
     pin.status = PinStatus::HELD;
     pin.fd = std::move(held);
+    pin.linux_name = std::move(reached.other_real_name);
   }
   return pin;
 }

@@ -19,6 +19,9 @@ struct DosPin {
   PinStatus status = PinStatus::NO_FILE;
   UniqueFd fd;            // the O_PATH handle, when held
   std::string full_path;  // the full DOS path ("C:\\..."), as DOS makes it; empty when it cannot be made
+  // The held file's own Linux name, when DOS reached it by another name (an
+  // alias such as CRYSTA~1.EGG, or the name in another case); else empty.
+  std::string linux_name;
 };
 
 // Finds the plain file a DOS path leads to (relative ones from the current

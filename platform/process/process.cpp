@@ -199,17 +199,17 @@ void platform_write_stdout(const char* text) {
   std::fflush(stdout);
 }
 
-std::string& exit_note() {
-  static std::string note;
-  return note;
+std::string& exit_notes() {
+  static std::string notes;
+  return notes;
 }
 
-void platform_exit_note(const std::string& line) { exit_note() = line; }
+void platform_exit_note(const std::string& line) { exit_notes() += line + "\n"; }
 
 void platform_exit(int status) {
   std::fflush(stdout);
   terminal_close();
   keyboard_restore();
-  if (!exit_note().empty()) std::fprintf(stderr, "%s\n", exit_note().c_str());
+  std::fputs(exit_notes().c_str(), stderr);
   std::exit(status);
 }

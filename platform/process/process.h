@@ -39,7 +39,8 @@ void platform_add_ending_signals(sigset_t& set);
 void platform_write_stdout(const char* text);
 
 // A line for standard error, written by platform_exit once the terminal is
-// given back (so after the fatal message, which stands at the top of the screen).
+// given back (so after the fatal message, which stands at the top of the
+// screen); several are written in the order given.
 void platform_exit_note(const std::string& line);
 
 [[noreturn]] void platform_exit(int status);

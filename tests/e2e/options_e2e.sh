@@ -24,6 +24,7 @@ cases=(
   "--help|0|Usage: eggsel [FILE]"
   "-h|0|Usage: eggsel [FILE]"
   "--version|0|eggsel $VERSION"
+  "-V|0|eggsel $VERSION"
   "-x|2|eggsel: unknown option '-x' (try 'eggsel --help')"
   "--hel|2|eggsel: unknown option '--hel' (try 'eggsel --help')"
   "CAVE.EGG -q|2|eggsel: unknown option '-q' (try 'eggsel --help')"

@@ -117,3 +117,141 @@ TEST(KeySequences, KeysAsTerminfoDescribesThem) {
   set_curterm(before);
   EXPECT_GE(described, 5) << "ncurses-base describes these terminals";
 }
+
+namespace {
+std::string mouse(unsigned char what, unsigned char column, unsigned char row) {
+  return ext(SCAN_MOUSE) + static_cast<char>(what) + static_cast<char>(column) + static_cast<char>(row);
+}
+
+// Bytes fed one at a time, all arriving at `at_ms`, to a parser that asked for mouse reports.
+std::string reported(KeyParser& parser, const std::string& bytes, std::int64_t at_ms = 0) {
+  std::string keys;
+  for (char b : bytes) key_parser_feed(parser, static_cast<unsigned char>(b), keys, at_ms);
+  return keys;
+}
+}  // namespace
+
+// The keys a terminal's description names are matched first, so that a key
+// only it knows comes through, and one the usual sequences would take for
+// another key (Escape and A: Alt+Shift+A) is the key the description says.
+TEST(KeySequences, TheTerminalsDescriptionComesFirst) {
+  KeyParser parser;
+  parser.terminal_keys = {{"\x1b[9~", ext(SCAN_END)}, {"\x1b" "A", ext(SCAN_UP)}, {"\x1b[[Z", ext(SCAN_F1 + 9)},
+                          {"\x1bOM", "\r"}};
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string keys;
+  } cases[] = {
+      {"a key only the description names", "\x1b[9~", ext(SCAN_END)},
+      {"the description's key, not Alt+Shift+A", "\x1b" "A", ext(SCAN_UP)},
+      {"a key longer than the usual one it begins like", "\x1b[[Z", ext(SCAN_F1 + 9)},
+      {"the keypad's Enter", "\x1bOM", "\r"},
+      {"the usual sequences still", "\x1b[A\x1bOB\x1b[6~\x1b[[A", ext(SCAN_UP) + ext(SCAN_DOWN) + ext(SCAN_PAGE_DOWN) + ext(59)},
+      {"Alt with another key still", "\x1bx", ext(45)},
+      {"after Escape twice", "\x1b\x1b[9~", "\x1b" + ext(SCAN_END)},
+      {"after a sequence broken off by a control byte", "\x1b[1\x1b[9~", ext(SCAN_END)},
+  };
+  for (const auto& c : cases) {
+    std::string keys;
+    for (char b : c.bytes) key_parser_feed(parser, static_cast<unsigned char>(b), keys);
+    EXPECT_EQ(keys, c.keys) << c.what;
+    EXPECT_FALSE(key_parser_waiting(parser)) << c.what;
+  }
+}
+
+// Keypad transmit mode is on while the program runs: the numeric keypad then
+// sends SS3 and a letter for Enter, the digits and the operators.
+TEST(KeySequences, TheKeypadInApplicationMode) {
+  EXPECT_EQ(keys_of("\x1bOM\x1bOr\x1bOu\x1bOp\x1bOy"), "\r2509");
+  EXPECT_EQ(keys_of("\x1bOj\x1bOk\x1bOl\x1bOm\x1bOn\x1bOo"), "*+,-./");
+}
+
+TEST(KeySequences, MouseReports) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string keys;
+  } cases[] = {
+      {"a press of the left button (SGR form)", "\x1b[<0;5;12M", mouse(MOUSE_CLICK, 5, 12)},
+      {"its release is nothing", "\x1b[<0;5;12m", ""},
+      {"the wheel", "\x1b[<64;30;10M\x1b[<65;1;1M", mouse(MOUSE_WHEEL_UP, 30, 10) + mouse(MOUSE_WHEEL_DOWN, 1, 1)},
+      {"with Shift, Meta or Ctrl held", "\x1b[<16;7;8M\x1b[<68;7;8M", mouse(MOUSE_CLICK, 7, 8) + mouse(MOUSE_WHEEL_UP, 7, 8)},
+      {"the middle and right buttons, a drag, the wheel sideways", "\x1b[<1;5;5M\x1b[<2;5;5M\x1b[<32;6;5M\x1b[<66;5;5M", ""},
+      {"a cell beyond 255", "\x1b[<0;300;2000M", mouse(MOUSE_CLICK, 255, 255)},
+      {"the old X10 form: press, release", "\x1b[M !,\x1b[M#!,", mouse(MOUSE_CLICK, 1, 12)},
+      {"X10, the wheel", "\x1b[Ma++", mouse(MOUSE_WHEEL_DOWN, 11, 11)},
+      {"a report short of numbers is swallowed", "\x1b[<0;5Mq", "q"},
+      {"column or row 0 is nothing", "\x1b[<0;0;5M\x1b[<0;5;0M", ""},
+      {"keys around a report stay in order", "a\x1b[<0;2;3Mb\x1b[B", "a" + mouse(MOUSE_CLICK, 2, 3) + "b" + ext(SCAN_DOWN)},
+  };
+  for (const auto& c : cases) {
+    KeyParser parser;
+    parser.mouse_reports = true;
+    EXPECT_EQ(reported(parser, c.bytes), c.keys) << c.what;
+    EXPECT_FALSE(key_parser_waiting(parser)) << c.what;
+    // Not asked for: each report is swallowed whole, nothing of it a key.
+    KeyParser not_asked;
+    std::string keys = reported(not_asked, c.bytes);
+    std::string without_mouse = c.keys;
+    for (std::size_t at; (at = without_mouse.find(ext(SCAN_MOUSE))) != std::string::npos;) without_mouse.erase(at, 5);
+    EXPECT_EQ(keys, without_mouse) << c.what << ", reports not asked for";
+  }
+}
+
+// A second press on the same cell within DOUBLE_CLICK_MS of the first is a double click;
+// a third starts anew.
+TEST(KeySequences, DoubleClicks) {
+  const std::string AT_5_12 = "\x1b[<0;5;12M\x1b[<0;5;12m";
+  const struct {
+    const char* what;
+    std::string second;
+    std::int64_t after_ms;
+    unsigned char second_is;
+  } cases[] = {
+      {"same cell, soon", AT_5_12, DOUBLE_CLICK_MS, MOUSE_DOUBLE_CLICK},
+      {"same cell, too late", AT_5_12, DOUBLE_CLICK_MS + 1, MOUSE_CLICK},
+      {"the next cell", "\x1b[<0;6;12M", 10, MOUSE_CLICK},
+      {"the next row", "\x1b[<0;5;13M", 10, MOUSE_CLICK},
+  };
+  for (const auto& c : cases) {
+    KeyParser parser;
+    parser.mouse_reports = true;
+    EXPECT_EQ(reported(parser, AT_5_12, 1000), mouse(MOUSE_CLICK, 5, 12)) << c.what;
+    const std::string keys = reported(parser, c.second, 1000 + c.after_ms);
+    ASSERT_EQ(keys.size(), 5u) << c.what;
+    EXPECT_EQ(keys[2], static_cast<char>(c.second_is)) << c.what;
+  }
+  KeyParser parser;
+  parser.mouse_reports = true;
+  EXPECT_EQ(reported(parser, AT_5_12 + AT_5_12 + AT_5_12, 7),
+            mouse(MOUSE_CLICK, 5, 12) + mouse(MOUSE_DOUBLE_CLICK, 5, 12) + mouse(MOUSE_CLICK, 5, 12));
+  // The wheel between two presses parts them.
+  EXPECT_EQ(reported(parser, "\x1b[<64;5;12M" + AT_5_12, 7), mouse(MOUSE_WHEEL_UP, 5, 12) + mouse(MOUSE_CLICK, 5, 12));
+}
+
+// A report split over reads is awaited briefly like any sequence; cut short
+// by the pause, nothing of it becomes a key.
+TEST(KeySequences, AMouseReportSplitOverReads) {
+  for (const std::string& report : {std::string("\x1b[<0;5;12M"), std::string("\x1b[M !,")}) {
+    for (std::size_t cut = 1; cut < report.size(); ++cut) {
+      KeyParser parser;
+      parser.mouse_reports = true;
+      std::string keys = reported(parser, report.substr(0, cut));
+      EXPECT_TRUE(keys.empty());
+      EXPECT_TRUE(key_parser_waiting(parser)) << "cut after " << cut;
+      keys = reported(parser, report.substr(cut));
+      EXPECT_EQ(keys, mouse(MOUSE_CLICK, report[2] == 'M' ? 1 : 5, 12)) << "cut after " << cut;
+
+      KeyParser paused;
+      paused.mouse_reports = true;
+      keys = reported(paused, report.substr(0, cut));
+      key_parser_timeout(paused, keys);
+      // Escape alone is the Escape key, and Escape "[" alone Alt+[, as ever.
+      const std::string left = cut == 1 ? "\x1b" : cut == 2 ? ext(26) : "";
+      EXPECT_EQ(keys, left) << "cut after " << cut << ", the pause ran out";
+      EXPECT_FALSE(key_parser_waiting(paused));
+      EXPECT_EQ(reported(paused, "q"), "q") << "cut after " << cut;
+    }
+  }
+}

@@ -19,6 +19,15 @@ const std::string PAGE_DOWN("\0\x51", 2);
 const std::string HOME("\0\x47", 2);
 const std::string END("\0\x4f", 2);
 
+// The mouse as the keyboard hands it on: 0, its code, what happened, column and row.
+std::string mouse(unsigned char what, int column, int row) {
+  return std::string("\0\xff", 2) + static_cast<char>(what) + static_cast<char>(column) + static_cast<char>(row);
+}
+std::string click(int column, int row) { return mouse(1, column, row); }
+std::string double_click(int column, int row) { return click(column, row) + mouse(2, column, row); }
+const std::string WHEEL_UP = mouse(3, 40, 12);
+const std::string WHEEL_DOWN = mouse(4, 40, 12);
+
 // The listing: .., BIRDS, A00.EGG to A11.EGG, BEE.EGG, CAT.EGG, ZED.EGG (17 entries).
 struct LongList {
   ScratchDir scratch;
@@ -69,6 +78,16 @@ TEST(LongLists, PageKeysHomeEndAndLetters) {
       {"past the end and round again", END + "c", {"A05.EGG", "CAT.EGG"}},
       {"only the highlighted entry begins with it: it stays", "zz", {"A05.EGG", "ZED.EGG"}},
       {"no entry begins with it: nothing", "x" + PAGE_DOWN + "y", {"BIRDS", "A08.EGG"}},
+      // The mouse, on the panel as it was drawn when clicked.
+      {"a click on an entry highlights it", click(4, 9), {"..", "A00.EGG"}},
+      {"on the last cell of the panel's last row", click(18, 16), {"..", "A07.EGG"}},
+      {"after the panel scrolled", PAGE_DOWN + click(10, 7), {"BIRDS", "BIRDS"}},
+      {"beside the panel, on its frame's margins or beyond: nothing",
+       click(3, 9) + click(19, 9) + click(30, 9) + click(4, 6) + click(4, 17), {"..", ".."}},
+      {"the wheel moves the highlight three entries", WHEEL_DOWN, {"..", "A01.EGG"}},
+      {"turned on, the panel follows", WHEEL_DOWN + WHEEL_DOWN + WHEEL_DOWN + WHEEL_DOWN, {"A01.EGG", "A10.EGG"}},
+      {"turned back", END + WHEEL_UP, {"A05.EGG", "A11.EGG"}},
+      {"stopping at the first and the last", WHEEL_UP + END + WHEEL_DOWN, {"A05.EGG", "ZED.EGG"}},
   };
   for (const Case& c : cases) {
     LongList list;
@@ -81,11 +100,25 @@ TEST(LongLists, PageKeysHomeEndAndLetters) {
   }
 }
 
+// A double click is Enter on the entry clicked: into a directory; in the
+// short listing there, a click below the last entry does nothing.
+TEST(LongLists, ADoubleClickEntersAndAClickBelowTheEntriesDoesNothing) {
+  LongList list;
+  Selection selection;
+  const KeysRun run = run_with_keys([&] { run_browser(list.browser, selection); },
+                                    double_click(8, 8) + click(4, 9) + "q");
+  EXPECT_EQ(run.unread, 0u);
+  EXPECT_EQ(list.browser.currentDir.substr(list.browser.currentDir.size() - 6), "\\BIRDS");
+  EXPECT_EQ(list.browser.count, 1);
+  EXPECT_EQ(list.browser.cursor, 0);
+}
+
 TEST(LongLists, AnEmptyListingHasNothingToMoveTo) {
   fresh_console();
   Browser browser;  // no listing at all: count 0
   Selection selection;
-  const KeysRun run = run_with_keys([&] { run_browser(browser, selection); }, PAGE_DOWN + END + "a" + PAGE_UP + "Q");
+  const KeysRun run = run_with_keys([&] { run_browser(browser, selection); },
+                                    PAGE_DOWN + END + "a" + PAGE_UP + WHEEL_DOWN + double_click(4, 7) + "Q");
   EXPECT_EQ(run.unread, 0u);
   EXPECT_EQ(browser.cursor, 0);
   EXPECT_EQ(browser.top, 0);

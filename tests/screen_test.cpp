@@ -162,6 +162,19 @@ TEST(ReadKey, ExtendedKeysAre256PlusTheScanCode) {
   EXPECT_EQ(read_key(), 13);
 }
 
+// The mouse is no key, and Ctrl-L redraws: neither acknowledges a message
+// nor reaches whoever reads the next key.
+TEST(ReadKey, TheMouseAndCtrlLAreNoKeys) {
+  fresh_console();
+  draw_main_screen();
+  const Browser b = browser_in("C:\\GAMES");
+  const std::string click = std::string("\0\xff\x01\x05\x0c", 5);
+  const std::string ctrl_l = "\x0c";
+  keys_on_stdin(click + ctrl_l + "x" + click + ctrl_l + "z");
+  show_error("Can't change to that directory", b);
+  EXPECT_EQ(read_key(), 'z');
+}
+
 TEST(ResetScreen, LeavesGreyOnBlackWithTheCursorHome) {
   fresh_console();
   draw_main_screen();

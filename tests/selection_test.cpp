@@ -210,6 +210,47 @@ TEST(RunBrowser, DigitsActOnlyOnUsedSlotsBeyondP) {
   EXPECT_EQ(read_key(), '!');
 }
 
+std::string mouse(unsigned char what, int column, int row) {
+  return std::string("\0\xff", 2) + static_cast<char>(what) + static_cast<char>(column) + static_cast<char>(row);
+}
+std::string click(int column, int row) { return mouse(1, column, row); }
+
+// A click on slot 2 to 5 is that slot's key, on used slots only; a click on
+// "P" does nothing. A click is no answer: the question waits for Y or N.
+TEST(RunBrowser, AClickOnASlotIsItsKey) {
+  EggsDir dir;
+  Selection s;
+  for (const char* name : {"PRI.EGG", "S1.EGG", "S2.EGG"})
+    add_to_selection(dir.browser, dir.browser.currentDir, name, s, true);
+  browse_to(dir.browser, ".");
+  const std::string keys = click(10, 19) + click(4, 22) + click(77, 23) + click(78, 20) + click(3, 20) +
+                           click(40, 21) + click(40, 20) + mouse(2, 40, 20) + click(8, 8) + "y" + "q";
+  const KeysRun run = run_with_keys([&] { run_browser(dir.browser, s); }, keys);
+  EXPECT_EQ(run.unread, 0u);
+  EXPECT_EQ(paths_of(s), (std::vector<std::string>{dir.path("PRI.EGG"), dir.path("S1.EGG")}));
+  // The question came with the click on slot 3 (the sixth), and stayed up
+  // through the clicks after it. A screen is kept at each byte awaited; each click is five.
+  ASSERT_EQ(run.screens.size(), 9 * 5 + 2u);
+  for (std::size_t click_number : {6u, 7u, 8u}) {
+    console() = run.screens[click_number * 5];
+    EXPECT_EQ(status_line(), "Sure you want to remove this file from the list? Please press Y or N...") << click_number;
+  }
+  console() = run.screens[5 * 5];
+  EXPECT_EQ(status_line(), dir.browser.currentDir) << "no question before the click on a used slot";
+}
+
+// A double click on a data file offers it, as Enter does.
+TEST(RunBrowser, ADoubleClickOnADataFileOffersIt) {
+  EggsDir dir;
+  Selection s;
+  browse_to(dir.browser, ".");
+  // Listing: .., BAD.EGG, ODD.EGG, PRI.EGG, S1.EGG...; PRI.EGG is on row 10.
+  keys_on_stdin(click(5, 10) + mouse(2, 5, 10) + "yq!");
+  run_browser(dir.browser, s);
+  EXPECT_EQ(paths_of(s), std::vector<std::string>{dir.path("PRI.EGG")});
+  EXPECT_EQ(read_key(), '!');
+}
+
 TEST(RunBrowser, EnterOnADataFileOffersIt) {
   EggsDir dir;
   Selection s;

@@ -8,12 +8,8 @@
 namespace {
 // The file's own name, where DOS knows it by another, on the row the details
 // leave blank below the path: its bytes as they stand, each shown as the
-// screen shows every byte, cut to the panel's width.
-std::string name_line(const DosPin& pin) {
-  if (pin.linux_name.empty()) return {};
-  const std::string label = "Name:     ";
-  return label + pin.linux_name.substr(0, static_cast<std::size_t>(INFO_WIDTH) - label.size());
-}
+// screen shows every byte; the panel cuts it to its width, as the path.
+std::string name_line(const DosPin& pin) { return pin.linux_name.empty() ? std::string() : "Name:     " + pin.linux_name; }
 }  // namespace
 
 int show_held_file_details(const Browser& browser, const std::string& path, const DosPin& pin) {

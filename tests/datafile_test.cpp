@@ -207,6 +207,42 @@ TEST(ReadDataFileDetails, FollowsTheFileFormat) {
   }
 }
 
+// Where DOS reaches a file by a name that is not its own (the name in
+// upper case, another case, an alias), the row below the path shows the
+// file's Linux name, each byte as the screen shows it, cut to the panel.
+TEST(ReadDataFileDetails, TheFilesOwnNameWhereDosKnowsItByAnother) {
+  const std::string long_name = "crystal hen caves, the whole story in one file of its own.egg";
+  const struct {
+    const char* what;
+    std::string linux_name;
+    std::string dos_path;
+    std::string name_row;
+  } cases[] = {
+      {"its own name", "CAVE.EGG", "CAVE.EGG", ""},
+      {"its own name, typed in lower case", "CAVE.EGG", "cave.egg", ""},
+      {"a lower-case name", "cave.egg", "CAVE.EGG", "Name:     cave.egg"},
+      {"in mixed case", "Cave.Egg", "CAVE.EGG", "Name:     Cave.Egg"},
+      {"an alias", "crystal hen caves.egg", "CRYSTA~1.EGG", "Name:     crystal hen caves.egg"},
+      {"cut to the panel", long_name, "CRYSTA~1.EGG", "Name:     " + long_name.substr(0, 45)},
+      {"a byte above 127", "h\xe5ns hen.egg", "H\xe5NSHE~1.EGG", "Name:     h\xe5ns hen.egg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    make_file(c.linux_name, egg_bytes(described("Caves", AUTHOR, 0)));
+    Browser browser = browser_here();
+    fresh_console();
+    draw_main_screen();
+    DosPin pin;
+    EXPECT_EQ(read_data_file_details(browser, c.dos_path, pin), KIND_SECONDARY);
+    EXPECT_EQ(info_line(0), "File:     " + c.dos_path);
+    EXPECT_EQ(info_line(1), c.name_row);
+    EXPECT_EQ(info_line(2), "Type:     Secondary data file");
+    EXPECT_EQ(info_line(3), "");
+    EXPECT_EQ(info_line(4), "Title:    Caves");
+  }
+}
+
 TEST(ParseDataFile, TheFileLineHoldsAtMost159Characters) {
   ScratchDir scratch;
   make_file(NAME, egg_bytes(described("T", AUTHOR, 1)));

@@ -6,9 +6,17 @@
 // then dropped too), a space was dropped, or its short name was given already
 // to an entry read before it. An alias is the start of the name, "~", a number
 // and the last extension cut to 3 ("VORBY-~1.EGG"); the number is one more than
-// that of the last alias DOSBox finds starting the same way, searching its
-// aliases, kept in name order, by halves. What DOSBox finds depends on where
-// its halving lands, so it is done here the same way, step for step.
+// that of the last alias in the run of alike ones that DOSBox's search of its
+// aliases (kept in name order) by halves lands in. What that search finds
+// depends on where its halving lands, so where it matters it is done here the
+// same way, step for step.
+//
+// It rarely matters. An alias can only be alike a name when the part before its
+// "~" (at most 6 characters) starts the name, so a count of the aliases by that
+// start and by the length of their "~" and number tells, in a few look-ups,
+// whether none of the aliases is alike the name (its number is 1) or all of them
+// are (the search lands in one run that ends with the last alias in name
+// order). Only otherwise are the aliases put in name order and searched.
 #include "platform/dosfs/dos_listing.h"
 
 #include <dirent.h>
@@ -95,19 +103,47 @@ std::string_view without_trailing_dot(std::string_view name) {
 }
 
 // An alias as DOSBox keeps it among a directory's aliases: small, so that
-// moving them along as one is put in their midst is cheap.
+// a million of them stay small.
 struct Alias {
   char name[SHORT_NAME_MAX + 1];  // NUL-terminated
-  std::uint8_t tilde;             // where its "~" stands
+  std::uint8_t tilde;             // where its first "~" stands: the part before it is its start
+  bool dotted;                    // made with a trailing dot, which placed it, and then dropped
   std::uint32_t number;
 };
 
-Alias alias_of(std::string_view name, std::uint32_t number) {
+Alias alias_of(std::string_view made, std::uint32_t number) {
+  const std::string_view name = without_trailing_dot(made);
   Alias alias{};
   std::memcpy(alias.name, name.data(), std::min(name.size(), SHORT_NAME_MAX));
   alias.tilde = static_cast<std::uint8_t>(name.find('~'));
+  alias.dotted = name.size() != made.size();
   alias.number = number;
   return alias;
+}
+
+// The name as made, what placed it among the others, NUL-terminated in `made`.
+void made_name(const Alias& alias, char (&made)[SHORT_NAME_MAX + 2]) {
+  const std::size_t length = std::strlen(alias.name);
+  std::memcpy(made, alias.name, length);
+  made[length] = alias.dotted ? '.' : '\0';
+  made[length + 1] = '\0';
+}
+
+// The order DOSBox keeps its aliases in: by the names as made (as C's strcmp
+// orders them), and alike ones in the order made.
+bool made_before(const Alias& a, const Alias& b) {
+  char a_made[SHORT_NAME_MAX + 2];
+  char b_made[SHORT_NAME_MAX + 2];
+  made_name(a, a_made);
+  made_name(b, b_made);
+  return std::strcmp(a_made, b_made) < 0;
+}
+
+// How many characters the "~" and number of an alias take.
+std::size_t number_size(const Alias& alias) {
+  const std::string_view name(alias.name);
+  const std::size_t end = name.find('.', alias.tilde);
+  return (end == std::string_view::npos ? name.size() : end) - alias.tilde;
 }
 
 // The start of a name DOSBox looks at when it gives a new alias: up to 8
@@ -127,19 +163,33 @@ AliasQuery alias_query(std::string_view name) {
 int compare_with_alias(const AliasQuery& query, const Alias& alias) {
   const std::string_view name(alias.name);
   if (alias.tilde >= name.size()) return compare_text(query.name, name);  // an alias has its "~" (a real name may not)
-  const std::size_t number_end = name.find('.', alias.tilde);
-  const std::size_t number_length = (number_end == std::string_view::npos ? name.size() : number_end) - alias.tilde;
+  const std::size_t number_length = number_size(alias);
   std::size_t count = alias.tilde;
   if (query.name_part > count + number_length) count = query.name_part - number_length;
   return compare_text(query.name, name, count);
 }
 
+// The aliases given so far that share a start (the part before their "~"):
+// how many, and the fewest and most characters their "~" and number take.
+struct AliasStart {
+  std::uint64_t key = 0;  // the start's bytes and its length + 1 in the top byte; 0 for an empty slot
+  std::uint32_t count = 0;
+  std::uint8_t least_number_size = 0;
+  std::uint8_t most_number_size = 0;
+};
+
 // The state of naming one directory: every short name given so far (to tell
-// a name that is taken) and the aliases in the order DOSBox keeps them.
+// a name that is taken) and the aliases, counted by their starts. The aliases
+// are kept in the order made: the first `in_order` of them are in DOSBox's
+// order, the rest put there when a search needs them.
 struct Namer {
   std::vector<std::uint32_t> slots;  // open addressing: index + 1 of a listed name, 0 for none
   std::size_t used = 0;
   std::vector<Alias> aliases;
+  std::size_t in_order = 0;
+  std::size_t last = 0;                // the alias that comes last in DOSBox's order
+  std::vector<AliasStart> starts;      // open addressing
+  std::size_t starts_used = 0;
 };
 
 // Every bit of the name stirred into the low bits the table's mask keeps
@@ -194,11 +244,96 @@ void mark_taken(Namer& namer, const std::vector<DosListedName>& names) {
   }
 }
 
+// The key of a start of at most 6 characters (a start never holds more).
+std::uint64_t start_key(std::string_view start) {
+  std::uint64_t key = static_cast<std::uint64_t>(start.size() + 1) << 56;
+  for (std::size_t i = 0; i < start.size(); ++i) key |= static_cast<std::uint64_t>(static_cast<unsigned char>(start[i])) << (8 * i);
+  return key;
+}
+
+std::size_t start_slot(const Namer& namer, std::uint64_t key) {
+  const std::size_t mask = namer.starts.size() - 1;
+  std::uint64_t mixed = key * 0x9E3779B97F4A7C15ull;
+  std::size_t slot = static_cast<std::size_t>(mixed ^ (mixed >> 29)) & mask;
+  while (namer.starts[slot].key != 0 && namer.starts[slot].key != key) slot = (slot + 1) & mask;
+  return slot;
+}
+
+const AliasStart* find_start(const Namer& namer, std::string_view start) {
+  if (namer.starts.empty()) return nullptr;
+  const AliasStart& found = namer.starts[start_slot(namer, start_key(start))];
+  return found.key != 0 ? &found : nullptr;
+}
+
+void count_start(Namer& namer, const Alias& alias) {
+  if ((namer.starts_used + 1) * 2 > namer.starts.size()) {  // at most half full
+    std::vector<AliasStart> grown(std::max<std::size_t>(namer.starts.size() * 2, 64));
+    namer.starts.swap(grown);
+    for (const AliasStart& start : grown)
+      if (start.key != 0) namer.starts[start_slot(namer, start.key)] = start;
+  }
+  const std::uint64_t key = start_key(std::string_view(alias.name, alias.tilde));
+  AliasStart& start = namer.starts[start_slot(namer, key)];
+  const auto size = static_cast<std::uint8_t>(number_size(alias));
+  if (start.key == 0) {
+    start = AliasStart{key, 0, size, size};
+    ++namer.starts_used;
+  }
+  ++start.count;
+  start.least_number_size = std::min(start.least_number_size, size);
+  start.most_number_size = std::max(start.most_number_size, size);
+}
+
+enum class Alike { NONE, ALL, SOME };
+
+// Whether none, all or some of the aliases compare alike with a name wanting
+// one (compare_with_alias gives 0). Alike ones have the name's own first
+// characters as their start; of those, an alias whose "~" and number take
+// enough room compares its start only, and one whose take less compares the
+// name's "~" with its own, which tells no more than "some" when the name
+// has a "~" there.
+Alike alike_aliases(const Namer& namer, const AliasQuery& query) {
+  std::size_t alike = 0;
+  const std::string_view name = query.name;
+  for (std::size_t length = 0; length <= std::min<std::size_t>(name.size(), 6); ++length) {
+    if (length > 0 && name[length - 1] == '~') break;  // no start holds a "~"
+    const AliasStart* start = find_start(namer, name.substr(0, length));
+    if (start == nullptr) continue;
+    if (length + start->least_number_size >= query.name_part) {
+      alike += start->count;
+    } else if (length + start->most_number_size >= query.name_part || name[length] == '~') {
+      return Alike::SOME;
+    }
+  }
+  return alike == 0 ? Alike::NONE : alike == namer.aliases.size() ? Alike::ALL : Alike::SOME;
+}
+
+// Puts every alias in DOSBox's order: those made since the last time are
+// sorted and merged in after any alike one made before them.
+void order_aliases(Namer& namer) {
+  auto& aliases = namer.aliases;
+  const auto middle = aliases.begin() + static_cast<std::ptrdiff_t>(namer.in_order);
+  std::stable_sort(middle, aliases.end(), made_before);
+  std::inplace_merge(aliases.begin(), middle, aliases.end(), made_before);
+  namer.in_order = aliases.size();
+  namer.last = aliases.size() - 1;
+}
+
 // The number for a new alias of `name`: one more than the number of the last
 // alias in a run that DOSBox's halving lands in; 1 when none.
-std::uint32_t next_alias_number(const Namer& namer, std::string_view name) {
-  const auto& aliases = namer.aliases;
+std::uint32_t next_alias_number(Namer& namer, std::string_view name) {
   const AliasQuery query = alias_query(name);
+  switch (alike_aliases(namer, query)) {
+    case Alike::NONE:
+      return 1;
+    case Alike::ALL:
+      // The first halving lands in the one run, which ends with the last alias.
+      return namer.aliases[namer.last].number + 1;
+    case Alike::SOME:
+      break;
+  }
+  order_aliases(namer);
+  const auto& aliases = namer.aliases;
   long low = 0;
   long high = static_cast<long>(aliases.size()) - 1;
   std::uint32_t found = 0;
@@ -221,17 +356,17 @@ std::uint32_t next_alias_number(const Namer& namer, std::string_view name) {
   return found + 1;
 }
 
-// Kept in name order as DOSBox keeps them: a new alias goes after every one it
-// does not sort before. Its place is chosen by the alias as made, though a
-// trailing dot is then taken from it.
+// Kept as DOSBox keeps them: a new alias goes after every one it does not sort
+// before, placed by the alias as made, though a trailing dot is then taken
+// from it. Here it is only counted and kept; it is put in its place when a
+// search needs the order, unless it goes last, as most do.
 void keep_alias(Namer& namer, const ShortName& made, std::uint32_t number) {
   auto& aliases = namer.aliases;
-  auto place = aliases.end();
-  if (!aliases.empty() && compare_text(made, aliases.back().name) < 0) {
-    place = std::find_if(aliases.begin(), aliases.end(),
-                         [&](const Alias& alias) { return compare_text(made, alias.name) < 0; });
-  }
-  aliases.insert(place, alias_of(without_trailing_dot(made), number));
+  aliases.push_back(alias_of(made, number));
+  count_start(namer, aliases.back());
+  const bool goes_last = aliases.size() == 1 || !made_before(aliases.back(), aliases[namer.last]);
+  if (goes_last) namer.last = aliases.size() - 1;
+  if (goes_last && namer.in_order == aliases.size() - 1) namer.in_order = aliases.size();
 }
 
 // Gives the next entry read its short name, and lists it.

@@ -31,6 +31,7 @@
 #include <new>
 #include <optional>
 
+#include "platform/dosfs/dos_aliases.h"
 #include "platform/dosfs/dos_names.h"
 
 namespace {
@@ -102,50 +103,6 @@ std::string_view without_trailing_dot(std::string_view name) {
   return name.substr(0, name.size() - 1);
 }
 
-// An alias as DOSBox keeps it among a directory's aliases: small, so that
-// a million of them stay small.
-struct Alias {
-  char name[SHORT_NAME_MAX + 1];  // NUL-terminated
-  std::uint8_t tilde;             // where its first "~" stands: the part before it is its start
-  bool dotted;                    // made with a trailing dot, which placed it, and then dropped
-  std::uint32_t number;
-};
-
-Alias alias_of(std::string_view made, std::uint32_t number) {
-  const std::string_view name = without_trailing_dot(made);
-  Alias alias{};
-  std::memcpy(alias.name, name.data(), std::min(name.size(), SHORT_NAME_MAX));
-  alias.tilde = static_cast<std::uint8_t>(name.find('~'));
-  alias.dotted = name.size() != made.size();
-  alias.number = number;
-  return alias;
-}
-
-// The name as made, what placed it among the others, NUL-terminated in `made`.
-void made_name(const Alias& alias, char (&made)[SHORT_NAME_MAX + 2]) {
-  const std::size_t length = std::strlen(alias.name);
-  std::memcpy(made, alias.name, length);
-  made[length] = alias.dotted ? '.' : '\0';
-  made[length + 1] = '\0';
-}
-
-// The order DOSBox keeps its aliases in: by the names as made (as C's strcmp
-// orders them), and alike ones in the order made.
-bool made_before(const Alias& a, const Alias& b) {
-  char a_made[SHORT_NAME_MAX + 2];
-  char b_made[SHORT_NAME_MAX + 2];
-  made_name(a, a_made);
-  made_name(b, b_made);
-  return std::strcmp(a_made, b_made) < 0;
-}
-
-// How many characters the "~" and number of an alias take.
-std::size_t number_size(const Alias& alias) {
-  const std::string_view name(alias.name);
-  const std::size_t end = name.find('.', alias.tilde);
-  return (end == std::string_view::npos ? name.size() : end) - alias.tilde;
-}
-
 // The start of a name DOSBox looks at when it gives a new alias: up to 8
 // characters before its first dot.
 struct AliasQuery {
@@ -160,10 +117,10 @@ AliasQuery alias_query(std::string_view name) {
 // How DOSBox compares a name wanting an alias with an alias already given: up
 // to the alias's "~" only, or further when the name's first part (at most 8)
 // is longer than the alias's "~" and number make room for.
-int compare_with_alias(const AliasQuery& query, const Alias& alias) {
+int compare_with_alias(const AliasQuery& query, const DosAlias& alias) {
   const std::string_view name(alias.name);
   if (alias.tilde >= name.size()) return compare_text(query.name, name);  // an alias has its "~" (a real name may not)
-  const std::size_t number_length = number_size(alias);
+  const std::size_t number_length = alias.number_size;
   std::size_t count = alias.tilde;
   if (query.name_part > count + number_length) count = query.name_part - number_length;
   return compare_text(query.name, name, count);
@@ -174,21 +131,16 @@ int compare_with_alias(const AliasQuery& query, const Alias& alias) {
 struct AliasStart {
   std::uint64_t key = 0;  // the start's bytes and its length + 1 in the top byte; 0 for an empty slot
   std::uint32_t count = 0;
-  std::uint8_t least_number_size = 0;
-  std::uint8_t most_number_size = 0;
+  std::uint16_t number_sizes = 0;  // bit n when one takes n characters
 };
 
 // The state of naming one directory: every short name given so far (to tell
-// a name that is taken) and the aliases, counted by their starts. The aliases
-// are kept in the order made: the first `in_order` of them are in DOSBox's
-// order, the rest put there when a search needs them.
+// a name that is taken) and the aliases, counted by their starts.
 struct Namer {
   std::vector<std::uint32_t> slots;  // open addressing: index + 1 of a listed name, 0 for none
   std::size_t used = 0;
-  std::vector<Alias> aliases;
-  std::size_t in_order = 0;
-  std::size_t last = 0;                // the alias that comes last in DOSBox's order
-  std::vector<AliasStart> starts;      // open addressing
+  DosAliases aliases;
+  std::vector<AliasStart> starts;  // open addressing
   std::size_t starts_used = 0;
 };
 
@@ -265,7 +217,7 @@ const AliasStart* find_start(const Namer& namer, std::string_view start) {
   return found.key != 0 ? &found : nullptr;
 }
 
-void count_start(Namer& namer, const Alias& alias) {
+void count_start(Namer& namer, const DosAlias& alias) {
   if ((namer.starts_used + 1) * 2 > namer.starts.size()) {  // at most half full
     std::vector<AliasStart> grown(std::max<std::size_t>(namer.starts.size() * 2, 64));
     namer.starts.swap(grown);
@@ -274,14 +226,12 @@ void count_start(Namer& namer, const Alias& alias) {
   }
   const std::uint64_t key = start_key(std::string_view(alias.name, alias.tilde));
   AliasStart& start = namer.starts[start_slot(namer, key)];
-  const auto size = static_cast<std::uint8_t>(number_size(alias));
   if (start.key == 0) {
-    start = AliasStart{key, 0, size, size};
+    start = AliasStart{key, 0, 0};
     ++namer.starts_used;
   }
   ++start.count;
-  start.least_number_size = std::min(start.least_number_size, size);
-  start.most_number_size = std::max(start.most_number_size, size);
+  start.number_sizes = static_cast<std::uint16_t>(start.number_sizes | 1u << alias.number_size);
 }
 
 enum class Alike { NONE, ALL, SOME };
@@ -299,24 +249,112 @@ Alike alike_aliases(const Namer& namer, const AliasQuery& query) {
     if (length > 0 && name[length - 1] == '~') break;  // no start holds a "~"
     const AliasStart* start = find_start(namer, name.substr(0, length));
     if (start == nullptr) continue;
-    if (length + start->least_number_size >= query.name_part) {
+    const auto least = static_cast<std::size_t>(std::countr_zero(start->number_sizes));
+    const auto most = static_cast<std::size_t>(std::bit_width(start->number_sizes)) - 1;
+    if (length + least >= query.name_part) {
       alike += start->count;
-    } else if (length + start->most_number_size >= query.name_part || name[length] == '~') {
+    } else if (length + most >= query.name_part || name[length] == '~') {
       return Alike::SOME;
     }
   }
-  return alike == 0 ? Alike::NONE : alike == namer.aliases.size() ? Alike::ALL : Alike::SOME;
+  return alike == 0 ? Alike::NONE : alike == namer.aliases.made.size() ? Alike::ALL : Alike::SOME;
 }
 
-// Puts every alias in DOSBox's order: those made since the last time are
-// sorted and merged in after any alike one made before them.
-void order_aliases(Namer& namer) {
-  auto& aliases = namer.aliases;
-  const auto middle = aliases.begin() + static_cast<std::ptrdiff_t>(namer.in_order);
-  std::stable_sort(middle, aliases.end(), made_before);
-  std::inplace_merge(aliases.begin(), middle, aliases.end(), made_before);
-  namer.in_order = aliases.size();
-  namer.last = aliases.size() - 1;
+// The aliases of one start of a name: their places in DOSBox's order (one
+// stretch of it, as they all begin with the start and "~").
+struct AliasGroup {
+  std::size_t length;  // of the start
+  std::size_t first;
+  std::size_t end;
+  std::uint16_t number_sizes;
+};
+
+struct AliasSearch {
+  AliasQuery query;
+  AliasGroup groups[7];  // the starts of the name that aliases have, at most 6 characters
+  std::size_t group_count = 0;
+};
+
+const AliasGroup* group_at(const AliasSearch& search, std::size_t place) {
+  for (std::size_t i = 0; i < search.group_count; ++i)
+    if (place >= search.groups[i].first && place < search.groups[i].end) return &search.groups[i];
+  return nullptr;
+}
+
+bool alike_at(const DosAliases& aliases, const AliasSearch& search, std::size_t place) {
+  return compare_with_alias(search.query, dos_aliases_at(aliases, place)) == 0;
+}
+
+// The first place from `from` on in a group whose alias is not alike the name
+// (the group's end when none). Of an alias whose "~" and number take enough
+// room only the start is compared, so it is alike; one whose take less is
+// alike only when it has the name's first characters up to where DOSBox stops
+// comparing, and those that have them stand together.
+std::size_t first_unlike(const DosAliases& aliases, const AliasSearch& search, const AliasGroup& group,
+                         std::size_t from) {
+  std::size_t end = group.end;
+  for (std::size_t size = 2; size < 16; ++size) {
+    if (!(group.number_sizes & (1u << size)) || group.length + size >= search.query.name_part) continue;
+    std::size_t place = dos_aliases_next_of_size(aliases, from, size);
+    if (place < end && alike_at(aliases, search, place)) {
+      const std::string_view compared = search.query.name.substr(0, search.query.name_part - size);
+      place = dos_aliases_next_of_size(aliases, std::max(from, dos_aliases_through_prefix(aliases, compared)), size);
+    }
+    end = std::min(end, place);
+  }
+  return end;
+}
+
+// DOSBox's search, step for step where it looks at an alias alike the name.
+// An alias not alike the name sorts before it, where DOSBox's comparison is
+// above 0, or after it, below 0; so the halving is worked out from where the
+// name would stand, and only the aliases of the name's starts are looked at.
+std::uint32_t searched_alias_number(Namer& namer, const AliasQuery& query) {
+  DosAliases& aliases = namer.aliases;
+  dos_aliases_order(aliases);
+  AliasSearch search{query, {}, 0};
+  const std::string_view name = query.name;
+  for (std::size_t length = 0; length <= std::min<std::size_t>(name.size(), 6); ++length) {
+    if (length > 0 && name[length - 1] == '~') break;
+    const AliasStart* start = find_start(namer, name.substr(0, length));
+    if (start == nullptr) continue;
+    const std::size_t first = dos_aliases_before(aliases, std::string(name.substr(0, length)) + "~");
+    search.groups[search.group_count++] = {length, first, first + start->count, start->number_sizes};
+  }
+  const std::size_t name_place = dos_aliases_before(aliases, name);
+
+  long low = 0;
+  long high = static_cast<long>(aliases.made.size()) - 1;
+  std::size_t landed = aliases.made.size();
+  while (low <= high) {
+    const long middle = (low + high) / 2;
+    const auto place = static_cast<std::size_t>(middle);
+    int order;
+    if (group_at(search, place) != nullptr)
+      order = compare_with_alias(query, dos_aliases_at(aliases, place));
+    else
+      order = place < name_place ? 1 : -1;
+    if (order > 0) {
+      low = middle + 1;
+    } else if (order < 0) {
+      high = middle - 1;
+    } else {
+      landed = place;
+      break;
+    }
+  }
+  if (landed == aliases.made.size()) return 1;
+
+  // Then on while alike: through its group, and into a group right after it.
+  std::size_t place = landed;
+  std::size_t end;
+  for (;;) {
+    const AliasGroup& group = *group_at(search, place);
+    end = first_unlike(aliases, search, group, place + 1);
+    if (end < group.end || group_at(search, group.end) == nullptr || !alike_at(aliases, search, group.end)) break;
+    place = group.end;
+  }
+  return dos_aliases_at(aliases, end - 1).number + 1;
 }
 
 // The number for a new alias of `name`: one more than the number of the last
@@ -328,45 +366,20 @@ std::uint32_t next_alias_number(Namer& namer, std::string_view name) {
       return 1;
     case Alike::ALL:
       // The first halving lands in the one run, which ends with the last alias.
-      return namer.aliases[namer.last].number + 1;
+      return dos_aliases_last(namer.aliases).number + 1;
     case Alike::SOME:
       break;
   }
-  order_aliases(namer);
-  const auto& aliases = namer.aliases;
-  long low = 0;
-  long high = static_cast<long>(aliases.size()) - 1;
-  std::uint32_t found = 0;
-  while (low <= high) {
-    long middle = (low + high) / 2;
-    const int order = compare_with_alias(query, aliases[static_cast<std::size_t>(middle)]);
-    if (order > 0) {
-      low = middle + 1;
-    } else if (order < 0) {
-      high = middle - 1;
-    } else {
-      do {
-        found = aliases[static_cast<std::size_t>(middle)].number;
-        ++middle;
-      } while (static_cast<std::size_t>(middle) < aliases.size() &&
-               compare_with_alias(query, aliases[static_cast<std::size_t>(middle)]) == 0);
-      break;
-    }
-  }
-  return found + 1;
+  return searched_alias_number(namer, query);
 }
 
 // Kept as DOSBox keeps them: a new alias goes after every one it does not sort
 // before, placed by the alias as made, though a trailing dot is then taken
-// from it. Here it is only counted and kept; it is put in its place when a
-// search needs the order, unless it goes last, as most do.
+// from it.
 void keep_alias(Namer& namer, const ShortName& made, std::uint32_t number) {
-  auto& aliases = namer.aliases;
-  aliases.push_back(alias_of(made, number));
-  count_start(namer, aliases.back());
-  const bool goes_last = aliases.size() == 1 || !made_before(aliases.back(), aliases[namer.last]);
-  if (goes_last) namer.last = aliases.size() - 1;
-  if (goes_last && namer.in_order == aliases.size() - 1) namer.in_order = aliases.size();
+  const DosAlias alias = dos_alias_of(made, number);
+  dos_aliases_add(namer.aliases, alias);
+  count_start(namer, alias);
 }
 
 // Gives the next entry read its short name, and lists it.

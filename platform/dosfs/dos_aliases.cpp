@@ -1,0 +1,255 @@
+// A B+ tree over the aliases' places in the order made, sorted as DOSBox sorts
+// them: a new alias goes after every one it does not sort before. Every inner
+// node knows, for each node below it, how many aliases it holds, its first
+// alias and the number sizes among them; so a place is found by counting down
+// the tree, a text by comparing with the first aliases, and the next alias of
+// a number size by skipping what holds none.
+#include "platform/dosfs/dos_aliases.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t NONE = ~std::uint32_t{0};
+constexpr std::size_t MADE_BYTES = 15;  // 12 characters, the trailing dot and the NUL
+
+// The name of an alias as made, NUL-terminated.
+std::string_view made_name(const DosAlias& alias, char (&made)[MADE_BYTES]) {
+  const std::size_t length = std::strlen(alias.name);
+  std::memcpy(made, alias.name, length);
+  made[length] = alias.dotted ? '.' : '\0';
+  made[length + 1] = '\0';
+  return std::string_view(made, length + (alias.dotted ? 1 : 0));
+}
+
+// C's strncmp over at most `count` bytes of two texts (strcmp for npos): the
+// sign of the first difference, as unsigned bytes, a text's end as a zero.
+int compare_text(std::string_view a, std::string_view b, std::size_t count = std::string_view::npos) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const int x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+    const int y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
+  return 0;
+}
+
+bool made_before(const DosAlias& a, const DosAlias& b) {
+  char a_made[MADE_BYTES];
+  char b_made[MADE_BYTES];
+  return compare_text(made_name(a, a_made), made_name(b, b_made)) < 0;
+}
+
+std::uint16_t size_bit(const DosAlias& alias) { return static_cast<std::uint16_t>(1u << alias.number_size); }
+
+// What a node's parent keeps of it: how many aliases, the first, the number sizes.
+struct Summary {
+  std::uint32_t size = 0;
+  std::uint32_t first = 0;
+  std::uint16_t number_sizes = 0;
+};
+
+Summary summary_of(const DosAliases& aliases, const DosAliasNode& node) {
+  Summary summary;
+  if (node.leaf) {
+    summary.size = node.count;
+    summary.first = node.entries[0];
+    for (std::uint32_t i = 0; i < node.count; ++i) summary.number_sizes |= size_bit(aliases.made[node.entries[i]]);
+  } else {
+    summary.first = node.firsts[0];
+    for (std::uint32_t i = 0; i < node.count; ++i) {
+      summary.size += node.sizes[i];
+      summary.number_sizes |= node.number_sizes[i];
+    }
+  }
+  return summary;
+}
+
+void set_summary(DosAliasNode& parent, std::uint32_t i, const Summary& summary) {
+  parent.sizes[i] = summary.size;
+  parent.firsts[i] = summary.first;
+  parent.number_sizes[i] = summary.number_sizes;
+}
+
+// Moves the upper half of a full node into a new node; its index.
+std::uint32_t split(DosAliases& aliases, std::uint32_t index) {
+  aliases.nodes.emplace_back();
+  DosAliasNode& node = aliases.nodes[index];
+  DosAliasNode& upper = aliases.nodes.back();
+  const std::uint32_t kept = node.count / 2;
+  upper.leaf = node.leaf;
+  upper.count = node.count - kept;
+  std::copy(node.entries + kept, node.entries + node.count, upper.entries);
+  std::copy(node.sizes + kept, node.sizes + node.count, upper.sizes);
+  std::copy(node.firsts + kept, node.firsts + node.count, upper.firsts);
+  std::copy(node.number_sizes + kept, node.number_sizes + node.count, upper.number_sizes);
+  node.count = kept;
+  return static_cast<std::uint32_t>(aliases.nodes.size() - 1);
+}
+
+// Room at place i of a node: what stands there and after moves up by one.
+void open_place(DosAliasNode& node, std::uint32_t i) {
+  const std::uint32_t after = node.count - i;
+  std::memmove(node.entries + i + 1, node.entries + i, after * sizeof node.entries[0]);
+  std::memmove(node.sizes + i + 1, node.sizes + i, after * sizeof node.sizes[0]);
+  std::memmove(node.firsts + i + 1, node.firsts + i, after * sizeof node.firsts[0]);
+  std::memmove(node.number_sizes + i + 1, node.number_sizes + i, after * sizeof node.number_sizes[0]);
+  ++node.count;
+}
+
+// Puts alias `id` below the node, after every alias it does not sort before;
+// the index of the node's new right half when it had to split, else NONE.
+std::uint32_t insert_below(DosAliases& aliases, std::uint32_t index, std::uint32_t id) {
+  const DosAlias& alias = aliases.made[id];
+  if (aliases.nodes[index].leaf) {
+    DosAliasNode& leaf = aliases.nodes[index];
+    std::uint32_t place = leaf.count;
+    while (place > 0 && made_before(alias, aliases.made[leaf.entries[place - 1]])) --place;
+    open_place(leaf, place);
+    leaf.entries[place] = id;
+    return leaf.count == DOS_ALIAS_NODE_MAX ? split(aliases, index) : NONE;
+  }
+  std::uint32_t child = 0;
+  {
+    const DosAliasNode& node = aliases.nodes[index];
+    // The last node below whose first alias it does not sort before.
+    std::uint32_t low = 1;
+    std::uint32_t high = node.count;
+    while (low < high) {
+      const std::uint32_t middle = (low + high) / 2;
+      if (made_before(alias, aliases.made[node.firsts[middle]]))
+        high = middle;
+      else
+        low = middle + 1;
+    }
+    child = low - 1;
+  }
+  const std::uint32_t upper = insert_below(aliases, aliases.nodes[index].entries[child], id);
+  DosAliasNode& node = aliases.nodes[index];  // the nodes may have moved
+  set_summary(node, child, summary_of(aliases, aliases.nodes[node.entries[child]]));
+  if (upper == NONE) return NONE;
+  open_place(node, child + 1);
+  node.entries[child + 1] = upper;
+  set_summary(node, child + 1, summary_of(aliases, aliases.nodes[upper]));
+  return node.count == DOS_ALIAS_NODE_MAX ? split(aliases, index) : NONE;
+}
+
+void insert(DosAliases& aliases, std::uint32_t id) {
+  const std::uint32_t upper = insert_below(aliases, aliases.root, id);
+  if (upper == NONE) return;
+  DosAliasNode root;
+  root.leaf = false;
+  root.count = 2;
+  root.entries[0] = aliases.root;
+  root.entries[1] = upper;
+  set_summary(root, 0, summary_of(aliases, aliases.nodes[aliases.root]));
+  set_summary(root, 1, summary_of(aliases, aliases.nodes[upper]));
+  aliases.nodes.push_back(root);
+  aliases.root = static_cast<std::uint32_t>(aliases.nodes.size() - 1);
+}
+
+// How many aliases come first in DOSBox's order while `counts` holds for
+// them (true for a first stretch of the order, false after it).
+template <typename Counts>
+std::size_t count_while(const DosAliases& aliases, Counts counts) {
+  std::size_t counted = 0;
+  std::uint32_t index = aliases.root;
+  for (;;) {
+    const DosAliasNode& node = aliases.nodes[index];
+    if (node.leaf) {
+      std::uint32_t i = 0;
+      while (i < node.count && counts(aliases.made[node.entries[i]])) ++i;
+      return counted + i;
+    }
+    std::uint32_t i = 0;
+    while (i + 1 < node.count && counts(aliases.made[node.firsts[i + 1]])) counted += node.sizes[i++];
+    if (i == 0 && !counts(aliases.made[node.firsts[0]])) return counted;
+    index = node.entries[i];
+  }
+}
+
+std::size_t next_below(const DosAliases& aliases, std::uint32_t index, std::size_t from, std::uint16_t bit) {
+  const DosAliasNode& node = aliases.nodes[index];
+  if (node.leaf) {
+    for (std::size_t i = from; i < node.count; ++i)
+      if (size_bit(aliases.made[node.entries[i]]) & bit) return i;
+    return NONE;
+  }
+  std::size_t start = 0;
+  for (std::uint32_t i = 0; i < node.count; ++i) {
+    const std::size_t end = start + node.sizes[i];
+    if (end > from && (node.number_sizes[i] & bit)) {
+      const std::size_t found = next_below(aliases, node.entries[i], from > start ? from - start : 0, bit);
+      if (found != NONE) return start + found;
+    }
+    start = end;
+  }
+  return NONE;
+}
+
+}  // namespace
+
+DosAlias dos_alias_of(std::string_view made, std::uint32_t number) {
+  std::string_view name = made;
+  if (name.size() > 1 && name.back() == '.') name.remove_suffix(1);  // an alias is never "." or ".."
+  DosAlias alias{};
+  std::memcpy(alias.name, name.data(), std::min(name.size(), sizeof alias.name - 1));
+  const std::string_view kept(alias.name);
+  alias.tilde = static_cast<std::uint8_t>(std::min(kept.find('~'), kept.size()));
+  const std::size_t number_end = kept.find('.', alias.tilde);
+  alias.number_size = static_cast<std::uint8_t>((number_end == std::string_view::npos ? kept.size() : number_end) - alias.tilde);
+  alias.dotted = name.size() != made.size();
+  alias.number = number;
+  return alias;
+}
+
+void dos_aliases_add(DosAliases& aliases, const DosAlias& alias) {
+  aliases.made.push_back(alias);
+  const auto id = static_cast<std::uint32_t>(aliases.made.size() - 1);
+  if (id == 0 || !made_before(alias, aliases.made[aliases.last])) aliases.last = id;
+  if (!aliases.nodes.empty()) insert(aliases, id);
+}
+
+const DosAlias& dos_aliases_last(const DosAliases& aliases) { return aliases.made[aliases.last]; }
+
+void dos_aliases_order(DosAliases& aliases) {
+  if (!aliases.nodes.empty() || aliases.made.empty()) return;
+  // Made again alias by alias, each after every one it does not sort before:
+  // DOSBox's order.
+  aliases.nodes.emplace_back();
+  aliases.root = 0;
+  aliases.nodes[0].entries[0] = 0;
+  aliases.nodes[0].count = 1;
+  for (std::uint32_t id = 1; id < aliases.made.size(); ++id) insert(aliases, id);
+}
+
+const DosAlias& dos_aliases_at(const DosAliases& aliases, std::size_t place) {
+  std::uint32_t index = aliases.root;
+  for (;;) {
+    const DosAliasNode& node = aliases.nodes[index];
+    if (node.leaf) return aliases.made[node.entries[place]];
+    std::uint32_t i = 0;
+    while (place >= node.sizes[i]) place -= node.sizes[i++];
+    index = node.entries[i];
+  }
+}
+
+std::size_t dos_aliases_before(const DosAliases& aliases, std::string_view text) {
+  return count_while(aliases, [text](const DosAlias& alias) {
+    char made[MADE_BYTES];
+    return compare_text(made_name(alias, made), text) < 0;
+  });
+}
+
+std::size_t dos_aliases_through_prefix(const DosAliases& aliases, std::string_view prefix) {
+  return count_while(aliases, [prefix](const DosAlias& alias) {
+    char made[MADE_BYTES];
+    return compare_text(made_name(alias, made), prefix, prefix.size()) <= 0;
+  });
+}
+
+std::size_t dos_aliases_next_of_size(const DosAliases& aliases, std::size_t from, std::size_t number_size) {
+  const std::size_t found = next_below(aliases, aliases.root, from, static_cast<std::uint16_t>(1u << number_size));
+  return found == NONE ? aliases.made.size() : found;
+}

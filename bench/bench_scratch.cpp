@@ -61,3 +61,21 @@ void make_mixed_directory(const std::string& path, int entries) {
       std::filesystem::create_directory(name);
   }
 }
+
+void make_long_name_directory(const std::string& path, int entries, bool random_starts) {
+  std::filesystem::create_directories(path);
+  std::mt19937 random(4321);
+  std::vector<std::string> names;
+  for (int i = 1; i <= entries; ++i) {
+    char name[32];
+    if (random_starts) {
+      for (int c = 0; c < 12; ++c) name[c] = static_cast<char>('a' + random() % 26);
+      std::snprintf(name + 12, sizeof name - 12, "-%d.egg", i);  // the number keeps the names apart
+    } else {
+      std::snprintf(name, sizeof name, "vorby-episode-%06d.egg", i);
+    }
+    names.emplace_back(name);
+  }
+  std::shuffle(names.begin(), names.end(), random);
+  for (const std::string& name : names) std::ofstream{path + "/" + name};
+}

@@ -10,3 +10,8 @@ std::string bench_scratch_dir();
 // them subdirectories and half empty data files (*.EGG), in a shuffled order
 // and mixed case, so the listing has real sorting and upper-casing to do.
 void make_mixed_directory(const std::string& path, int entries);
+
+// Makes `path` a directory of `entries` empty data files with long names,
+// each needing an alias, in a shuffled order: all sharing one start
+// ("vorby-episode-000001.egg" ...), or of random letters when `random_starts`.
+void make_long_name_directory(const std::string& path, int entries, bool random_starts);

@@ -7,20 +7,15 @@
 #include "platform/dosfs/dos_aliases.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
 
 constexpr std::uint32_t NONE = ~std::uint32_t{0};
-constexpr std::size_t MADE_BYTES = 15;  // 12 characters, the trailing dot and the NUL
-
-// The name of an alias as made, NUL-terminated.
-std::string_view made_name(const DosAlias& alias, char (&made)[MADE_BYTES]) {
-  const std::size_t length = std::strlen(alias.name);
-  std::memcpy(made, alias.name, length);
-  made[length] = alias.dotted ? '.' : '\0';
-  made[length + 1] = '\0';
-  return std::string_view(made, length + (alias.dotted ? 1 : 0));
+// The name of an alias as made.
+std::string_view made_name(const DosAlias& alias) {
+  return std::string_view(alias.made, alias.length + (alias.made[alias.length] == '.' ? 1 : 0));
 }
 
 // C's strncmp over at most `count` bytes of two texts (strcmp for npos): the
@@ -35,10 +30,22 @@ int compare_text(std::string_view a, std::string_view b, std::size_t count = std
   return 0;
 }
 
-bool made_before(const DosAlias& a, const DosAlias& b) {
-  char a_made[MADE_BYTES];
-  char b_made[MADE_BYTES];
-  return compare_text(made_name(a, a_made), made_name(b, b_made)) < 0;
+// NUL-padded, the names compare as C's strcmp compares them.
+bool made_before(const DosAlias& a, const DosAlias& b) { return std::memcmp(a.made, b.made, sizeof a.made) < 0; }
+
+// The first 8 characters of an alias, as a number that sorts as they do.
+std::uint64_t head_of(const DosAlias& alias) {
+  std::uint64_t head;
+  std::memcpy(&head, alias.made, sizeof head);
+  if constexpr (std::endian::native == std::endian::little) head = __builtin_bswap64(head);
+  return head;
+}
+
+// Whether an alias (its head given) sorts before alias `id`, whose head is `head`.
+bool sorts_before(const DosAliases& aliases, const DosAlias& alias, std::uint64_t alias_head, std::uint64_t head,
+                  std::uint32_t id) {
+  if (alias_head != head) return alias_head < head;
+  return made_before(alias, aliases.made[id]);
 }
 
 std::uint16_t size_bit(const DosAlias& alias) { return static_cast<std::uint16_t>(1u << alias.number_size); }
@@ -47,6 +54,7 @@ std::uint16_t size_bit(const DosAlias& alias) { return static_cast<std::uint16_t
 struct Summary {
   std::uint32_t size = 0;
   std::uint32_t first = 0;
+  std::uint64_t head = 0;
   std::uint16_t number_sizes = 0;
 };
 
@@ -55,9 +63,11 @@ Summary summary_of(const DosAliases& aliases, const DosAliasNode& node) {
   if (node.leaf) {
     summary.size = node.count;
     summary.first = node.entries[0];
+    summary.head = node.heads[0];
     for (std::uint32_t i = 0; i < node.count; ++i) summary.number_sizes |= size_bit(aliases.made[node.entries[i]]);
   } else {
     summary.first = node.firsts[0];
+    summary.head = node.heads[0];
     for (std::uint32_t i = 0; i < node.count; ++i) {
       summary.size += node.sizes[i];
       summary.number_sizes |= node.number_sizes[i];
@@ -69,6 +79,7 @@ Summary summary_of(const DosAliases& aliases, const DosAliasNode& node) {
 void set_summary(DosAliasNode& parent, std::uint32_t i, const Summary& summary) {
   parent.sizes[i] = summary.size;
   parent.firsts[i] = summary.first;
+  parent.heads[i] = summary.head;
   parent.number_sizes[i] = summary.number_sizes;
 }
 
@@ -80,6 +91,7 @@ std::uint32_t split(DosAliases& aliases, std::uint32_t index) {
   const std::uint32_t kept = node.count / 2;
   upper.leaf = node.leaf;
   upper.count = node.count - kept;
+  std::copy(node.heads + kept, node.heads + node.count, upper.heads);
   std::copy(node.entries + kept, node.entries + node.count, upper.entries);
   std::copy(node.sizes + kept, node.sizes + node.count, upper.sizes);
   std::copy(node.firsts + kept, node.firsts + node.count, upper.firsts);
@@ -91,6 +103,7 @@ std::uint32_t split(DosAliases& aliases, std::uint32_t index) {
 // Room at place i of a node: what stands there and after moves up by one.
 void open_place(DosAliasNode& node, std::uint32_t i) {
   const std::uint32_t after = node.count - i;
+  std::memmove(node.heads + i + 1, node.heads + i, after * sizeof node.heads[0]);
   std::memmove(node.entries + i + 1, node.entries + i, after * sizeof node.entries[0]);
   std::memmove(node.sizes + i + 1, node.sizes + i, after * sizeof node.sizes[0]);
   std::memmove(node.firsts + i + 1, node.firsts + i, after * sizeof node.firsts[0]);
@@ -102,12 +115,22 @@ void open_place(DosAliasNode& node, std::uint32_t i) {
 // the index of the node's new right half when it had to split, else NONE.
 std::uint32_t insert_below(DosAliases& aliases, std::uint32_t index, std::uint32_t id) {
   const DosAlias& alias = aliases.made[id];
+  const std::uint64_t head = head_of(alias);
   if (aliases.nodes[index].leaf) {
     DosAliasNode& leaf = aliases.nodes[index];
+    // After the last it does not sort before.
+    std::uint32_t low = 0;
     std::uint32_t place = leaf.count;
-    while (place > 0 && made_before(alias, aliases.made[leaf.entries[place - 1]])) --place;
+    while (low < place) {
+      const std::uint32_t middle = (low + place) / 2;
+      if (sorts_before(aliases, alias, head, leaf.heads[middle], leaf.entries[middle]))
+        place = middle;
+      else
+        low = middle + 1;
+    }
     open_place(leaf, place);
     leaf.entries[place] = id;
+    leaf.heads[place] = head;
     return leaf.count == DOS_ALIAS_NODE_MAX ? split(aliases, index) : NONE;
   }
   std::uint32_t child = 0;
@@ -118,7 +141,7 @@ std::uint32_t insert_below(DosAliases& aliases, std::uint32_t index, std::uint32
     std::uint32_t high = node.count;
     while (low < high) {
       const std::uint32_t middle = (low + high) / 2;
-      if (made_before(alias, aliases.made[node.firsts[middle]]))
+      if (sorts_before(aliases, alias, head, node.heads[middle], node.firsts[middle]))
         high = middle;
       else
         low = middle + 1;
@@ -127,8 +150,16 @@ std::uint32_t insert_below(DosAliases& aliases, std::uint32_t index, std::uint32
   }
   const std::uint32_t upper = insert_below(aliases, aliases.nodes[index].entries[child], id);
   DosAliasNode& node = aliases.nodes[index];  // the nodes may have moved
+  if (upper == NONE) {
+    ++node.sizes[child];
+    node.number_sizes[child] = static_cast<std::uint16_t>(node.number_sizes[child] | size_bit(alias));
+    if (sorts_before(aliases, alias, head, node.heads[child], node.firsts[child])) {
+      node.firsts[child] = id;
+      node.heads[child] = head;
+    }
+    return NONE;
+  }
   set_summary(node, child, summary_of(aliases, aliases.nodes[node.entries[child]]));
-  if (upper == NONE) return NONE;
   open_place(node, child + 1);
   node.entries[child + 1] = upper;
   set_summary(node, child + 1, summary_of(aliases, aliases.nodes[upper]));
@@ -191,15 +222,15 @@ std::size_t next_below(const DosAliases& aliases, std::uint32_t index, std::size
 }  // namespace
 
 DosAlias dos_alias_of(std::string_view made, std::uint32_t number) {
+  DosAlias alias{};
+  made = made.substr(0, sizeof alias.made - 1);
+  std::memcpy(alias.made, made.data(), made.size());
   std::string_view name = made;
   if (name.size() > 1 && name.back() == '.') name.remove_suffix(1);  // an alias is never "." or ".."
-  DosAlias alias{};
-  std::memcpy(alias.name, name.data(), std::min(name.size(), sizeof alias.name - 1));
-  const std::string_view kept(alias.name);
-  alias.tilde = static_cast<std::uint8_t>(std::min(kept.find('~'), kept.size()));
-  const std::size_t number_end = kept.find('.', alias.tilde);
-  alias.number_size = static_cast<std::uint8_t>((number_end == std::string_view::npos ? kept.size() : number_end) - alias.tilde);
-  alias.dotted = name.size() != made.size();
+  alias.length = static_cast<std::uint8_t>(name.size());
+  alias.tilde = static_cast<std::uint8_t>(std::min(name.find('~'), name.size()));
+  const std::size_t number_end = name.find('.', alias.tilde);
+  alias.number_size = static_cast<std::uint8_t>((number_end == std::string_view::npos ? name.size() : number_end) - alias.tilde);
   alias.number = number;
   return alias;
 }
@@ -220,6 +251,7 @@ void dos_aliases_order(DosAliases& aliases) {
   aliases.nodes.emplace_back();
   aliases.root = 0;
   aliases.nodes[0].entries[0] = 0;
+  aliases.nodes[0].heads[0] = head_of(aliases.made[0]);
   aliases.nodes[0].count = 1;
   for (std::uint32_t id = 1; id < aliases.made.size(); ++id) insert(aliases, id);
 }
@@ -236,16 +268,12 @@ const DosAlias& dos_aliases_at(const DosAliases& aliases, std::size_t place) {
 }
 
 std::size_t dos_aliases_before(const DosAliases& aliases, std::string_view text) {
-  return count_while(aliases, [text](const DosAlias& alias) {
-    char made[MADE_BYTES];
-    return compare_text(made_name(alias, made), text) < 0;
-  });
+  return count_while(aliases, [text](const DosAlias& alias) { return compare_text(made_name(alias), text) < 0; });
 }
 
 std::size_t dos_aliases_through_prefix(const DosAliases& aliases, std::string_view prefix) {
   return count_while(aliases, [prefix](const DosAlias& alias) {
-    char made[MADE_BYTES];
-    return compare_text(made_name(alias, made), prefix, prefix.size()) <= 0;
+    return compare_text(made_name(alias), prefix, prefix.size()) <= 0;
   });
 }
 

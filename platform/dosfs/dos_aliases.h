@@ -12,23 +12,27 @@
 #include <vector>
 
 struct DosAlias {
-  char name[13];              // NUL-terminated, without the trailing dot
+  char made[13];              // as made, NUL-padded: with the trailing dot that placed it, if any
+  std::uint8_t length;        // of the alias itself: without that dot
   std::uint8_t tilde;         // where its first "~" stands: the part before it is its start
   std::uint8_t number_size;   // how many characters its "~" and number take
-  bool dotted;                // made with a trailing dot
   std::uint32_t number;
 };
 
 DosAlias dos_alias_of(std::string_view made, std::uint32_t number);
+inline std::string_view dos_alias_name(const DosAlias& alias) { return std::string_view(alias.made, alias.length); }
 
 constexpr std::size_t DOS_ALIAS_NODE_MAX = 32;
 
 // A node of the tree: a leaf holds aliases (their places in the order made),
 // an inner node other nodes, with how many aliases lie below each, the first
-// of them, and which number sizes they have (bit n for size n).
+// of them, and which number sizes they have (bit n for size n). The first 8
+// characters of each alias (of each first alias), as a number that sorts as
+// they do, spare most comparisons a look at the aliases themselves.
 struct DosAliasNode {
   std::uint32_t count = 0;
   bool leaf = true;
+  std::uint64_t heads[DOS_ALIAS_NODE_MAX];
   std::uint32_t entries[DOS_ALIAS_NODE_MAX];
   std::uint32_t sizes[DOS_ALIAS_NODE_MAX];
   std::uint32_t firsts[DOS_ALIAS_NODE_MAX];

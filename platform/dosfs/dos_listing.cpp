@@ -118,7 +118,7 @@ AliasQuery alias_query(std::string_view name) {
 // to the alias's "~" only, or further when the name's first part (at most 8)
 // is longer than the alias's "~" and number make room for.
 int compare_with_alias(const AliasQuery& query, const DosAlias& alias) {
-  const std::string_view name(alias.name);
+  const std::string_view name = dos_alias_name(alias);
   if (alias.tilde >= name.size()) return compare_text(query.name, name);  // an alias has its "~" (a real name may not)
   const std::size_t number_length = alias.number_size;
   std::size_t count = alias.tilde;
@@ -142,6 +142,7 @@ struct Namer {
   DosAliases aliases;
   std::vector<AliasStart> starts;  // open addressing
   std::size_t starts_used = 0;
+  std::uint8_t start_lengths = 0;  // bit n when a start of n characters is among them
 };
 
 // Every bit of the name stirred into the low bits the table's mask keeps
@@ -212,7 +213,7 @@ std::size_t start_slot(const Namer& namer, std::uint64_t key) {
 }
 
 const AliasStart* find_start(const Namer& namer, std::string_view start) {
-  if (namer.starts.empty()) return nullptr;
+  if (!(namer.start_lengths & (1u << start.size()))) return nullptr;
   const AliasStart& found = namer.starts[start_slot(namer, start_key(start))];
   return found.key != 0 ? &found : nullptr;
 }
@@ -224,7 +225,8 @@ void count_start(Namer& namer, const DosAlias& alias) {
     for (const AliasStart& start : grown)
       if (start.key != 0) namer.starts[start_slot(namer, start.key)] = start;
   }
-  const std::uint64_t key = start_key(std::string_view(alias.name, alias.tilde));
+  const std::uint64_t key = start_key(dos_alias_name(alias).substr(0, alias.tilde));
+  namer.start_lengths = static_cast<std::uint8_t>(namer.start_lengths | 1u << alias.tilde);
   AliasStart& start = namer.starts[start_slot(namer, key)];
   if (start.key == 0) {
     start = AliasStart{key, 0, 0};

@@ -1,0 +1,46 @@
+// Naming a directory whose names all need aliases: one read of the directory
+// and every entry named as DOSBox names it (dos_listing_read), for 10,000 and
+// 100,000 long names sharing one start ("vorby-episode-000001.egg" ...) and
+// with random starts. DOSBox's own way is quadratic here; the listing's must
+// grow as n log n does.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "bench_scratch.h"
+#include "platform/dosfs/dos_listing.h"
+
+namespace {
+
+void name_directory(benchmark::State& state, bool random_starts) {
+  const int entries = static_cast<int>(state.range(0));
+  const std::string path =
+      bench_scratch_dir() + (random_starts ? "/random" : "/long") + std::to_string(entries);
+  if (!std::filesystem::exists(path)) make_long_name_directory(path, entries, random_starts);
+  const int dir = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    state.SkipWithError("cannot open the directory");
+    return;
+  }
+  DosListing listing;
+  for (auto _ : state) {
+    dos_listing_read(listing, dir);
+    benchmark::DoNotOptimize(listing.names.data());
+  }
+  close(dir);
+  // "." and ".." besides the names.
+  if (listing.names.size() != static_cast<std::size_t>(entries) + 2) state.SkipWithError("not every entry was named");
+  state.counters["entries"] = static_cast<double>(entries);
+}
+
+void BM_names_sharing_a_start(benchmark::State& state) { name_directory(state, false); }
+void BM_names_with_random_starts(benchmark::State& state) { name_directory(state, true); }
+
+BENCHMARK(BM_names_sharing_a_start)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_names_with_random_starts)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -93,9 +93,11 @@ std::uint32_t split(DosAliases& aliases, std::uint32_t index) {
   upper.count = node.count - kept;
   std::copy(node.heads + kept, node.heads + node.count, upper.heads);
   std::copy(node.entries + kept, node.entries + node.count, upper.entries);
-  std::copy(node.sizes + kept, node.sizes + node.count, upper.sizes);
-  std::copy(node.firsts + kept, node.firsts + node.count, upper.firsts);
-  std::copy(node.number_sizes + kept, node.number_sizes + node.count, upper.number_sizes);
+  if (!node.leaf) {
+    std::copy(node.sizes + kept, node.sizes + node.count, upper.sizes);
+    std::copy(node.firsts + kept, node.firsts + node.count, upper.firsts);
+    std::copy(node.number_sizes + kept, node.number_sizes + node.count, upper.number_sizes);
+  }
   node.count = kept;
   return static_cast<std::uint32_t>(aliases.nodes.size() - 1);
 }
@@ -105,10 +107,11 @@ void open_place(DosAliasNode& node, std::uint32_t i) {
   const std::uint32_t after = node.count - i;
   std::memmove(node.heads + i + 1, node.heads + i, after * sizeof node.heads[0]);
   std::memmove(node.entries + i + 1, node.entries + i, after * sizeof node.entries[0]);
+  ++node.count;
+  if (node.leaf) return;  // a leaf's other columns are unused
   std::memmove(node.sizes + i + 1, node.sizes + i, after * sizeof node.sizes[0]);
   std::memmove(node.firsts + i + 1, node.firsts + i, after * sizeof node.firsts[0]);
   std::memmove(node.number_sizes + i + 1, node.number_sizes + i, after * sizeof node.number_sizes[0]);
-  ++node.count;
 }
 
 // Puts alias `id` below the node, after every alias it does not sort before;
@@ -239,21 +242,31 @@ void dos_aliases_add(DosAliases& aliases, const DosAlias& alias) {
   aliases.made.push_back(alias);
   const auto id = static_cast<std::uint32_t>(aliases.made.size() - 1);
   if (id == 0 || !made_before(alias, aliases.made[aliases.last])) aliases.last = id;
-  if (!aliases.nodes.empty()) insert(aliases, id);
 }
 
 const DosAlias& dos_aliases_last(const DosAliases& aliases) { return aliases.made[aliases.last]; }
 
 void dos_aliases_order(DosAliases& aliases) {
-  if (!aliases.nodes.empty() || aliases.made.empty()) return;
-  // Made again alias by alias, each after every one it does not sort before:
-  // DOSBox's order.
-  aliases.nodes.emplace_back();
-  aliases.root = 0;
-  aliases.nodes[0].entries[0] = 0;
-  aliases.nodes[0].heads[0] = head_of(aliases.made[0]);
-  aliases.nodes[0].count = 1;
-  for (std::uint32_t id = 1; id < aliases.made.size(); ++id) insert(aliases, id);
+  const auto made = static_cast<std::uint32_t>(aliases.made.size());
+  if (aliases.in_tree == made) return;
+  // Those made since, in their order (alike ones in the order made), each put
+  // after every one it does not sort before: DOSBox's order. One after the
+  // other they mostly land in the same nodes.
+  std::vector<std::uint32_t> pending(made - aliases.in_tree);
+  for (std::uint32_t i = 0; i < pending.size(); ++i) pending[i] = aliases.in_tree + i;
+  std::stable_sort(pending.begin(), pending.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return made_before(aliases.made[a], aliases.made[b]); });
+  std::size_t next = 0;
+  if (aliases.nodes.empty()) {
+    aliases.nodes.emplace_back();
+    aliases.root = 0;
+    aliases.nodes[0].entries[0] = pending[0];
+    aliases.nodes[0].heads[0] = head_of(aliases.made[pending[0]]);
+    aliases.nodes[0].count = 1;
+    next = 1;
+  }
+  for (; next < pending.size(); ++next) insert(aliases, pending[next]);
+  aliases.in_tree = made;
 }
 
 const DosAlias& dos_aliases_at(const DosAliases& aliases, std::size_t place) {

@@ -1,7 +1,7 @@
 // The aliases DOSBox has given in one directory ("VORBY-~1.EGG"), in the order
 // DOSBox keeps them: by the names as made (a trailing dot, dropped from the
 // alias afterwards, placed it), alike ones in the order made. Kept in the order
-// made until the order is first asked for; from then on also in a tree that
+// made; when the order is asked for, those made since are put in a tree that
 // counts them, so that the alias at a place, and the place of a name, are
 // found in logarithmic time however the aliases came.
 #pragma once
@@ -44,12 +44,13 @@ struct DosAliases {
   std::uint32_t last = 0;             // the alias that comes last in DOSBox's order
   std::vector<DosAliasNode> nodes;    // the tree, once the order was asked for
   std::uint32_t root = 0;
+  std::uint32_t in_tree = 0;          // the first so many made are in it
 };
 
 void dos_aliases_add(DosAliases& aliases, const DosAlias& alias);
 const DosAlias& dos_aliases_last(const DosAliases& aliases);
 
-// Builds the tree of the order, when not built yet.
+// Puts the aliases made since the last time in the tree of the order.
 void dos_aliases_order(DosAliases& aliases);
 
 // With the order built: the alias at a place (from 0) in DOSBox's order;

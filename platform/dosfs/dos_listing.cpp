@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -51,8 +52,6 @@ constexpr std::size_t READ_BUFFER_BYTES = 256 * 1024;
 constexpr std::uint32_t KIND_SHIFT = 30;
 constexpr std::uint32_t KEPT_APART = 1u << 29;
 constexpr std::uint32_t ORDER_MASK = (1u << KIND_SHIFT) - 1;
-
-using ShortName = std::string;
 
 DosEntryKind kind_of(const DosListedName& listed) { return static_cast<DosEntryKind>(listed.word >> KIND_SHIFT); }
 
@@ -142,7 +141,9 @@ struct Namer {
   DosAliases aliases;
   std::vector<AliasStart> starts;  // open addressing
   std::size_t starts_used = 0;
+  std::vector<std::uint64_t> start_sieve;  // sieve_bit
   std::uint8_t start_lengths = 0;  // bit n when a start of n characters is among them
+  std::string upper;               // the name being named, upper-cased: room kept from one to the next
 };
 
 // Every bit of the name stirred into the low bits the table's mask keeps
@@ -204,17 +205,36 @@ std::uint64_t start_key(std::string_view start) {
   return key;
 }
 
+std::size_t start_hash(std::uint64_t key) {
+  const std::uint64_t mixed = key * 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(mixed ^ (mixed >> 29));
+}
+
 std::size_t start_slot(const Namer& namer, std::uint64_t key) {
   const std::size_t mask = namer.starts.size() - 1;
-  std::uint64_t mixed = key * 0x9E3779B97F4A7C15ull;
-  std::size_t slot = static_cast<std::size_t>(mixed ^ (mixed >> 29)) & mask;
+  std::size_t slot = start_hash(key) & mask;
   while (namer.starts[slot].key != 0 && namer.starts[slot].key != key) slot = (slot + 1) & mask;
   return slot;
 }
 
+// A bit of the sieve for a start: clear when no alias has that start. The
+// sieve, a byte for each slot of the table, stays in the cache where the
+// table does not.
+std::size_t sieve_bit(const Namer& namer, std::uint64_t key) {
+  return (start_hash(key) >> 7) & (namer.start_sieve.size() * 64 - 1);
+}
+
+void sift(Namer& namer, std::uint64_t key) {
+  const std::size_t bit = sieve_bit(namer, key);
+  namer.start_sieve[bit / 64] |= std::uint64_t{1} << (bit % 64);
+}
+
 const AliasStart* find_start(const Namer& namer, std::string_view start) {
   if (!(namer.start_lengths & (1u << start.size()))) return nullptr;
-  const AliasStart& found = namer.starts[start_slot(namer, start_key(start))];
+  const std::uint64_t key = start_key(start);
+  const std::size_t bit = sieve_bit(namer, key);
+  if (!(namer.start_sieve[bit / 64] & (std::uint64_t{1} << (bit % 64)))) return nullptr;
+  const AliasStart& found = namer.starts[start_slot(namer, key)];
   return found.key != 0 ? &found : nullptr;
 }
 
@@ -222,8 +242,12 @@ void count_start(Namer& namer, const DosAlias& alias) {
   if ((namer.starts_used + 1) * 2 > namer.starts.size()) {  // at most half full
     std::vector<AliasStart> grown(std::max<std::size_t>(namer.starts.size() * 2, 64));
     namer.starts.swap(grown);
-    for (const AliasStart& start : grown)
-      if (start.key != 0) namer.starts[start_slot(namer, start.key)] = start;
+    namer.start_sieve.assign(namer.starts.size() / 8, 0);
+    for (const AliasStart& start : grown) {
+      if (start.key == 0) continue;
+      namer.starts[start_slot(namer, start.key)] = start;
+      sift(namer, start.key);
+    }
   }
   const std::uint64_t key = start_key(dos_alias_name(alias).substr(0, alias.tilde));
   namer.start_lengths = static_cast<std::uint8_t>(namer.start_lengths | 1u << alias.tilde);
@@ -231,6 +255,7 @@ void count_start(Namer& namer, const DosAlias& alias) {
   if (start.key == 0) {
     start = AliasStart{key, 0, 0};
     ++namer.starts_used;
+    sift(namer, key);
   }
   ++start.count;
   start.number_sizes = static_cast<std::uint16_t>(start.number_sizes | 1u << alias.number_size);
@@ -378,7 +403,7 @@ std::uint32_t next_alias_number(Namer& namer, std::string_view name) {
 // Kept as DOSBox keeps them: a new alias goes after every one it does not sort
 // before, placed by the alias as made, though a trailing dot is then taken
 // from it.
-void keep_alias(Namer& namer, const ShortName& made, std::uint32_t number) {
+void keep_alias(Namer& namer, std::string_view made, std::uint32_t number) {
   const DosAlias alias = dos_alias_of(made, number);
   dos_aliases_add(namer.aliases, alias);
   count_start(namer, alias);
@@ -386,8 +411,8 @@ void keep_alias(Namer& namer, const ShortName& made, std::uint32_t number) {
 
 // Gives the next entry read its short name, and lists it.
 void name_entry(Namer& namer, DosListing& listing, std::string_view real_name, DosEntryKind kind) {
-  std::string upper;
-  upper.reserve(real_name.size());
+  std::string& upper = namer.upper;
+  upper.clear();
   bool needs_alias = false;
   for (char c : real_name) {
     if (c == ' ')
@@ -405,21 +430,29 @@ void name_entry(Namer& namer, DosListing& listing, std::string_view real_name, D
   if (base_length > ALIAS_BASE_MAX) needs_alias = true;
   if (!needs_alias) needs_alias = is_taken(namer, listing.names, without_trailing_dot(name));
 
-  ShortName short_name;
+  std::string_view short_name = name;
+  char made[SHORT_NAME_MAX + 16];
   if (needs_alias) {
     const std::uint32_t number = next_alias_number(namer, name);
-    const std::string digits = std::to_string(number);
+    char digits[16];
+    const std::size_t digit_count = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
     // Past 999999 no letter of the name is left.
-    const std::size_t room = digits.size() + 1 < ALIAS_BASE_MAX ? ALIAS_BASE_MAX - digits.size() - 1 : 0;
-    const std::size_t kept = base_length + digits.size() + 1 > ALIAS_BASE_MAX ? room : base_length;
-    short_name = std::string(name.substr(0, kept)) + "~" + digits;
-    if (dot != std::string_view::npos) short_name += name.substr(name.rfind('.'), 4);
-    short_name.resize(std::min(short_name.size(), SHORT_NAME_MAX));
+    const std::size_t room = digit_count + 1 < ALIAS_BASE_MAX ? ALIAS_BASE_MAX - digit_count - 1 : 0;
+    const std::size_t kept = base_length + digit_count + 1 > ALIAS_BASE_MAX ? room : base_length;
+    std::size_t length = kept;
+    std::memcpy(made, name.data(), kept);
+    made[length++] = '~';
+    std::memcpy(made + length, digits, digit_count);
+    length += digit_count;
+    if (dot != std::string_view::npos) {
+      const std::string_view extension = name.substr(name.rfind('.'), 4);
+      std::memcpy(made + length, extension.data(), extension.size());
+      length += extension.size();
+    }
+    short_name = std::string_view(made, std::min(length, SHORT_NAME_MAX));
     keep_alias(namer, short_name, number);
-  } else {
-    short_name = name;
   }
-  short_name = std::string(without_trailing_dot(short_name));
+  short_name = without_trailing_dot(short_name);
 
   DosListedName listed{};
   pad(listed.name, short_name);

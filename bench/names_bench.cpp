@@ -1,8 +1,8 @@
 // Naming a directory whose names all need aliases: one read of the directory
 // and every entry named as DOSBox names it (dos_listing_read), for 10,000 and
-// 100,000 long names sharing one start ("vorby-episode-000001.egg" ...) and
-// with random starts. DOSBox's own way is quadratic here; the listing's must
-// grow as n log n does.
+// 100,000 long names sharing one start ("vorby-episode-000001.egg" ...), with
+// random starts, and with starts alike but for a letter (bench_scratch.h).
+// DOSBox's own way is quadratic here; the listing's must grow as n log n does.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,11 +16,11 @@
 
 namespace {
 
-void name_directory(benchmark::State& state, bool random_starts) {
+void name_directory(benchmark::State& state, LongNames kind) {
   const int entries = static_cast<int>(state.range(0));
-  const std::string path =
-      bench_scratch_dir() + (random_starts ? "/random" : "/long") + std::to_string(entries);
-  if (!std::filesystem::exists(path)) make_long_name_directory(path, entries, random_starts);
+  const std::string path = bench_scratch_dir() + "/long" + std::to_string(static_cast<int>(kind)) + "-" +
+                           std::to_string(entries);
+  if (!std::filesystem::exists(path)) make_long_name_directory(path, entries, kind);
   const int dir = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {
     state.SkipWithError("cannot open the directory");
@@ -37,10 +37,12 @@ void name_directory(benchmark::State& state, bool random_starts) {
   state.counters["entries"] = static_cast<double>(entries);
 }
 
-void BM_names_sharing_a_start(benchmark::State& state) { name_directory(state, false); }
-void BM_names_with_random_starts(benchmark::State& state) { name_directory(state, true); }
+void BM_names_sharing_a_start(benchmark::State& state) { name_directory(state, LongNames::SHARING_A_START); }
+void BM_names_with_random_starts(benchmark::State& state) { name_directory(state, LongNames::RANDOM_STARTS); }
+void BM_names_with_alike_starts(benchmark::State& state) { name_directory(state, LongNames::ALIKE_STARTS); }
 
 BENCHMARK(BM_names_sharing_a_start)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_names_with_random_starts)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_names_with_alike_starts)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

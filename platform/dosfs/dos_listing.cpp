@@ -16,7 +16,10 @@
 // start and by the length of their "~" and number tells, in a few look-ups,
 // whether none of the aliases is alike the name (its number is 1) or all of them
 // are (the search lands in one run that ends with the last alias in name
-// order). Only otherwise are the aliases put in name order and searched.
+// order). Only otherwise is DOSBox's search followed, over a tree of the
+// aliases in its order (dos_aliases.h), and even then it looks only at aliases
+// of the name's own starts: any other alias sorts wholly before the name or
+// after it, so where the halving goes past them follows from the name's place.
 #include "platform/dosfs/dos_listing.h"
 
 #include <dirent.h>
@@ -126,7 +129,7 @@ int compare_with_alias(const AliasQuery& query, const DosAlias& alias) {
 }
 
 // The aliases given so far that share a start (the part before their "~"):
-// how many, and the fewest and most characters their "~" and number take.
+// how many, and how many characters their "~" and number take.
 struct AliasStart {
   std::uint64_t key = 0;  // the start's bytes and its length + 1 in the top byte; 0 for an empty slot
   std::uint32_t count = 0;
@@ -141,7 +144,7 @@ struct Namer {
   DosAliases aliases;
   std::vector<AliasStart> starts;  // open addressing
   std::size_t starts_used = 0;
-  std::vector<std::uint64_t> start_sieve;  // sieve_bit
+  std::vector<std::uint64_t> start_sieve;  // see sieve_bit
   std::uint8_t start_lengths = 0;  // bit n when a start of n characters is among them
   std::string upper;               // the name being named, upper-cased: room kept from one to the next
 };

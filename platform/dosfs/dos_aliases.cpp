@@ -13,6 +13,9 @@
 namespace {
 
 constexpr std::uint32_t NONE = ~std::uint32_t{0};
+// Aliases to put in the tree at once: one by one while fewer than one in this
+// many of those in it, else the tree is made afresh.
+constexpr std::size_t MERGE_SHARE = 64;
 // The name of an alias as made.
 std::string_view made_name(const DosAlias& alias) {
   return std::string_view(alias.made, alias.length + (alias.made[alias.length] == '.' ? 1 : 0));
@@ -58,13 +61,13 @@ struct Summary {
   std::uint16_t number_sizes = 0;
 };
 
-Summary summary_of(const DosAliases& aliases, const DosAliasNode& node) {
+Summary summary_of(const DosAliasNode& node) {
   Summary summary;
   if (node.leaf) {
     summary.size = node.count;
     summary.first = node.entries[0];
     summary.head = node.heads[0];
-    for (std::uint32_t i = 0; i < node.count; ++i) summary.number_sizes |= size_bit(aliases.made[node.entries[i]]);
+    for (std::uint32_t i = 0; i < node.count; ++i) summary.number_sizes |= node.number_sizes[i];
   } else {
     summary.first = node.firsts[0];
     summary.head = node.heads[0];
@@ -93,10 +96,10 @@ std::uint32_t split(DosAliases& aliases, std::uint32_t index) {
   upper.count = node.count - kept;
   std::copy(node.heads + kept, node.heads + node.count, upper.heads);
   std::copy(node.entries + kept, node.entries + node.count, upper.entries);
+  std::copy(node.number_sizes + kept, node.number_sizes + node.count, upper.number_sizes);
   if (!node.leaf) {
     std::copy(node.sizes + kept, node.sizes + node.count, upper.sizes);
     std::copy(node.firsts + kept, node.firsts + node.count, upper.firsts);
-    std::copy(node.number_sizes + kept, node.number_sizes + node.count, upper.number_sizes);
   }
   node.count = kept;
   return static_cast<std::uint32_t>(aliases.nodes.size() - 1);
@@ -107,11 +110,11 @@ void open_place(DosAliasNode& node, std::uint32_t i) {
   const std::uint32_t after = node.count - i;
   std::memmove(node.heads + i + 1, node.heads + i, after * sizeof node.heads[0]);
   std::memmove(node.entries + i + 1, node.entries + i, after * sizeof node.entries[0]);
+  std::memmove(node.number_sizes + i + 1, node.number_sizes + i, after * sizeof node.number_sizes[0]);
   ++node.count;
   if (node.leaf) return;  // a leaf's other columns are unused
   std::memmove(node.sizes + i + 1, node.sizes + i, after * sizeof node.sizes[0]);
   std::memmove(node.firsts + i + 1, node.firsts + i, after * sizeof node.firsts[0]);
-  std::memmove(node.number_sizes + i + 1, node.number_sizes + i, after * sizeof node.number_sizes[0]);
 }
 
 // Puts alias `id` below the node, after every alias it does not sort before;
@@ -134,6 +137,7 @@ std::uint32_t insert_below(DosAliases& aliases, std::uint32_t index, std::uint32
     open_place(leaf, place);
     leaf.entries[place] = id;
     leaf.heads[place] = head;
+    leaf.number_sizes[place] = size_bit(alias);
     return leaf.count == DOS_ALIAS_NODE_MAX ? split(aliases, index) : NONE;
   }
   std::uint32_t child = 0;
@@ -162,10 +166,10 @@ std::uint32_t insert_below(DosAliases& aliases, std::uint32_t index, std::uint32
     }
     return NONE;
   }
-  set_summary(node, child, summary_of(aliases, aliases.nodes[node.entries[child]]));
+  set_summary(node, child, summary_of(aliases.nodes[node.entries[child]]));
   open_place(node, child + 1);
   node.entries[child + 1] = upper;
-  set_summary(node, child + 1, summary_of(aliases, aliases.nodes[upper]));
+  set_summary(node, child + 1, summary_of(aliases.nodes[upper]));
   return node.count == DOS_ALIAS_NODE_MAX ? split(aliases, index) : NONE;
 }
 
@@ -177,10 +181,62 @@ void insert(DosAliases& aliases, std::uint32_t id) {
   root.count = 2;
   root.entries[0] = aliases.root;
   root.entries[1] = upper;
-  set_summary(root, 0, summary_of(aliases, aliases.nodes[aliases.root]));
-  set_summary(root, 1, summary_of(aliases, aliases.nodes[upper]));
+  set_summary(root, 0, summary_of(aliases.nodes[aliases.root]));
+  set_summary(root, 1, summary_of(aliases.nodes[upper]));
   aliases.nodes.push_back(root);
   aliases.root = static_cast<std::uint32_t>(aliases.nodes.size() - 1);
+}
+
+// An alias's place in the order made, with its head to sort by.
+struct Keyed {
+  std::uint64_t head;
+  std::uint32_t id;
+  std::uint16_t number_size;  // its bit
+};
+
+// Every alias below a node, in order.
+void collect(const DosAliases& aliases, std::uint32_t index, std::vector<Keyed>& order) {
+  const DosAliasNode& node = aliases.nodes[index];
+  if (node.leaf) {
+    for (std::uint32_t i = 0; i < node.count; ++i) order.push_back({node.heads[i], node.entries[i], node.number_sizes[i]});
+    return;
+  }
+  for (std::uint32_t i = 0; i < node.count; ++i) collect(aliases, node.entries[i], order);
+}
+
+// The tree made afresh from the aliases in order, its nodes three quarters
+// full so that the next ones to come in seldom split them.
+void build(DosAliases& aliases, const std::vector<Keyed>& order) {
+  constexpr std::uint32_t FILL = DOS_ALIAS_NODE_MAX * 3 / 4;
+  aliases.nodes.clear();
+  std::vector<std::uint32_t> level;
+  for (std::size_t i = 0; i < order.size(); i += FILL) {
+    DosAliasNode leaf;
+    leaf.count = static_cast<std::uint32_t>(std::min<std::size_t>(FILL, order.size() - i));
+    for (std::uint32_t j = 0; j < leaf.count; ++j) {
+      leaf.entries[j] = order[i + j].id;
+      leaf.heads[j] = order[i + j].head;
+      leaf.number_sizes[j] = order[i + j].number_size;
+    }
+    aliases.nodes.push_back(leaf);
+    level.push_back(static_cast<std::uint32_t>(aliases.nodes.size() - 1));
+  }
+  while (level.size() > 1) {
+    std::vector<std::uint32_t> above;
+    for (std::size_t i = 0; i < level.size(); i += FILL) {
+      DosAliasNode inner;
+      inner.leaf = false;
+      inner.count = static_cast<std::uint32_t>(std::min<std::size_t>(FILL, level.size() - i));
+      for (std::uint32_t j = 0; j < inner.count; ++j) {
+        inner.entries[j] = level[i + j];
+        set_summary(inner, j, summary_of(aliases.nodes[level[i + j]]));
+      }
+      aliases.nodes.push_back(inner);
+      above.push_back(static_cast<std::uint32_t>(aliases.nodes.size() - 1));
+    }
+    level.swap(above);
+  }
+  aliases.root = level.front();
 }
 
 // How many aliases come first in DOSBox's order while `counts` holds for
@@ -207,7 +263,7 @@ std::size_t next_below(const DosAliases& aliases, std::uint32_t index, std::size
   const DosAliasNode& node = aliases.nodes[index];
   if (node.leaf) {
     for (std::size_t i = from; i < node.count; ++i)
-      if (size_bit(aliases.made[node.entries[i]]) & bit) return i;
+      if (node.number_sizes[i] & bit) return i;
     return NONE;
   }
   std::size_t start = 0;
@@ -250,22 +306,30 @@ void dos_aliases_order(DosAliases& aliases) {
   const auto made = static_cast<std::uint32_t>(aliases.made.size());
   if (aliases.in_tree == made) return;
   // Those made since, in their order (alike ones in the order made), each put
-  // after every one it does not sort before: DOSBox's order. One after the
-  // other they mostly land in the same nodes.
-  std::vector<std::uint32_t> pending(made - aliases.in_tree);
-  for (std::uint32_t i = 0; i < pending.size(); ++i) pending[i] = aliases.in_tree + i;
-  std::stable_sort(pending.begin(), pending.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return made_before(aliases.made[a], aliases.made[b]); });
-  std::size_t next = 0;
-  if (aliases.nodes.empty()) {
-    aliases.nodes.emplace_back();
-    aliases.root = 0;
-    aliases.nodes[0].entries[0] = pending[0];
-    aliases.nodes[0].heads[0] = head_of(aliases.made[pending[0]]);
-    aliases.nodes[0].count = 1;
-    next = 1;
+  // after every one it does not sort before: DOSBox's order.
+  const auto before = [&](const Keyed& a, const Keyed& b) {
+    return sorts_before(aliases, aliases.made[a.id], a.head, b.head, b.id);
+  };
+  std::vector<Keyed> pending(made - aliases.in_tree);
+  for (std::uint32_t i = 0; i < pending.size(); ++i) {
+    const std::uint32_t id = aliases.in_tree + i;
+    pending[i] = {head_of(aliases.made[id]), id, size_bit(aliases.made[id])};
   }
-  for (; next < pending.size(); ++next) insert(aliases, pending[next]);
+  std::stable_sort(pending.begin(), pending.end(), before);
+  // A few go in one by one; many, and the tree is made afresh from the two
+  // orders merged, which costs a pass over the tree, paid for by them.
+  if (!aliases.nodes.empty() && pending.size() * MERGE_SHARE < aliases.in_tree) {
+    for (const Keyed& keyed : pending) insert(aliases, keyed.id);
+  } else {
+    std::vector<Keyed> order;
+    order.reserve(made);
+    if (!aliases.nodes.empty()) collect(aliases, aliases.root, order);
+    const auto kept = static_cast<std::ptrdiff_t>(order.size());
+    order.insert(order.end(), pending.begin(), pending.end());
+    // Alike ones: those in the tree were made first, and stay first.
+    std::inplace_merge(order.begin(), order.begin() + kept, order.end(), before);
+    build(aliases, order);
+  }
   aliases.in_tree = made;
 }
 

@@ -24,9 +24,10 @@ inline std::string_view dos_alias_name(const DosAlias& alias) { return std::stri
 
 constexpr std::size_t DOS_ALIAS_NODE_MAX = 32;
 
-// A node of the tree: a leaf holds aliases (their places in the order made),
-// an inner node other nodes, with how many aliases lie below each, the first
-// of them, and which number sizes they have (bit n for size n). The first 8
+// A node of the tree: a leaf holds aliases (their places in the order made)
+// and the number size of each (bit n for size n), an inner node other nodes,
+// with how many aliases lie below each, the first of them, and which number
+// sizes they have. The first 8
 // characters of each alias (of each first alias), as a number that sorts as
 // they do, spare most comparisons a look at the aliases themselves.
 struct DosAliasNode {

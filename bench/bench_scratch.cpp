@@ -61,3 +61,25 @@ void make_mixed_directory(const std::string& path, int entries) {
       std::filesystem::create_directory(name);
   }
 }
+
+void make_long_name_directory(const std::string& path, int entries, LongNames kind) {
+  std::filesystem::create_directories(path);
+  std::mt19937 random(4321);
+  std::vector<std::string> names;
+  for (int i = 1; i <= entries; ++i) {
+    char name[32];
+    if (kind == LongNames::RANDOM_STARTS) {
+      for (int c = 0; c < 12; ++c) name[c] = static_cast<char>('a' + random() % 26);
+      std::snprintf(name + 12, sizeof name - 12, "-%d.egg", i);  // the number keeps the names apart
+    } else if (kind == LongNames::ALIKE_STARTS && i % 3 == 1) {
+      std::snprintf(name, sizeof name, "vorbyx-%06d.egg", i);
+    } else if (kind == LongNames::ALIKE_STARTS && i % 3 == 2) {
+      std::snprintf(name, sizeof name, "vorby %03d%d.egg", i % 1000, i / 1000);
+    } else {
+      std::snprintf(name, sizeof name, "vorby-episode-%06d.egg", i);
+    }
+    names.emplace_back(name);
+  }
+  std::shuffle(names.begin(), names.end(), random);
+  for (const std::string& name : names) std::ofstream{path + "/" + name};
+}

@@ -1,8 +1,11 @@
-// bare_listing: the bare job of listing the current directory as eggsel must,
-// for reference: read it with getdents64, keep the names a DOS disk could hold
-// that are directories or plain files, upper-case them and sort them.
-// Names are kept in fixed records (an 8.3 name has at most 12 bytes), so no
-// name costs an allocation: the floor any listing stands on.
+// bare_listing [--dos-names]: the bare job of listing the current directory as
+// eggsel must, for reference: read it with getdents64, keep the names a DOS
+// disk could hold that are directories or plain files, upper-case them and
+// sort them. Names are kept in fixed records (an 8.3 name has at most 12
+// bytes), so no name costs an allocation: the floor any listing stands on.
+// With --dos-names every entry is named as DOSBox names it, aliases included,
+// by the program's own naming (dos_listing_read), and sorted: the floor of a
+// directory whose names need aliases.
 // Prints how many names it kept.
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,13 +19,23 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dosfs/dos_listing.h"
 #include "platform/dosfs/dos_names.h"
 
-int main() {
+int main(int argc, char** argv) {
   const int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {
     std::perror(".");
     return 1;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--dos-names") {
+    DosListing listing;
+    if (!dos_listing_read(listing, dir)) {
+      std::perror("getdents64");
+      return 1;
+    }
+    std::printf("%zu\n", listing.names.size());
+    return 0;
   }
   // A name and its terminating zero; compared as bytes, so they sort as strings do.
   using Name = std::array<char, 13>;

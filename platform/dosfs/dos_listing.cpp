@@ -6,9 +6,20 @@
 // then dropped too), a space was dropped, or its short name was given already
 // to an entry read before it. An alias is the start of the name, "~", a number
 // and the last extension cut to 3 ("VORBY-~1.EGG"); the number is one more than
-// that of the last alias DOSBox finds starting the same way, searching its
-// aliases, kept in name order, by halves. What DOSBox finds depends on where
-// its halving lands, so it is done here the same way, step for step.
+// that of the last alias in the run of alike ones that DOSBox's search of its
+// aliases (kept in name order) by halves lands in. What that search finds
+// depends on where its halving lands, so where it matters it is done here the
+// same way, step for step.
+//
+// It rarely matters. An alias can only be alike a name when the part before its
+// "~" (at most 6 characters) starts the name, so a count of the aliases by that
+// start and by the length of their "~" and number tells, in a few look-ups,
+// whether none of the aliases is alike the name (its number is 1) or all of them
+// are (the search lands in one run that ends with the last alias in name
+// order). Only otherwise is DOSBox's search followed, over a tree of the
+// aliases in its order (dos_aliases.h), and even then it looks only at aliases
+// of the name's own starts: any other alias sorts wholly before the name or
+// after it, so where the halving goes past them follows from the name's place.
 #include "platform/dosfs/dos_listing.h"
 
 #include <dirent.h>
@@ -18,11 +29,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 
+#include "platform/dosfs/dos_aliases.h"
 #include "platform/dosfs/dos_names.h"
 
 namespace {
@@ -42,8 +55,6 @@ constexpr std::size_t READ_BUFFER_BYTES = 256 * 1024;
 constexpr std::uint32_t KIND_SHIFT = 30;
 constexpr std::uint32_t KEPT_APART = 1u << 29;
 constexpr std::uint32_t ORDER_MASK = (1u << KIND_SHIFT) - 1;
-
-using ShortName = std::string;
 
 DosEntryKind kind_of(const DosListedName& listed) { return static_cast<DosEntryKind>(listed.word >> KIND_SHIFT); }
 
@@ -94,22 +105,6 @@ std::string_view without_trailing_dot(std::string_view name) {
   return name.substr(0, name.size() - 1);
 }
 
-// An alias as DOSBox keeps it among a directory's aliases: small, so that
-// moving them along as one is put in their midst is cheap.
-struct Alias {
-  char name[SHORT_NAME_MAX + 1];  // NUL-terminated
-  std::uint8_t tilde;             // where its "~" stands
-  std::uint32_t number;
-};
-
-Alias alias_of(std::string_view name, std::uint32_t number) {
-  Alias alias{};
-  std::memcpy(alias.name, name.data(), std::min(name.size(), SHORT_NAME_MAX));
-  alias.tilde = static_cast<std::uint8_t>(name.find('~'));
-  alias.number = number;
-  return alias;
-}
-
 // The start of a name DOSBox looks at when it gives a new alias: up to 8
 // characters before its first dot.
 struct AliasQuery {
@@ -124,22 +119,34 @@ AliasQuery alias_query(std::string_view name) {
 // How DOSBox compares a name wanting an alias with an alias already given: up
 // to the alias's "~" only, or further when the name's first part (at most 8)
 // is longer than the alias's "~" and number make room for.
-int compare_with_alias(const AliasQuery& query, const Alias& alias) {
-  const std::string_view name(alias.name);
+int compare_with_alias(const AliasQuery& query, const DosAlias& alias) {
+  const std::string_view name = dos_alias_name(alias);
   if (alias.tilde >= name.size()) return compare_text(query.name, name);  // an alias has its "~" (a real name may not)
-  const std::size_t number_end = name.find('.', alias.tilde);
-  const std::size_t number_length = (number_end == std::string_view::npos ? name.size() : number_end) - alias.tilde;
+  const std::size_t number_length = alias.number_size;
   std::size_t count = alias.tilde;
   if (query.name_part > count + number_length) count = query.name_part - number_length;
   return compare_text(query.name, name, count);
 }
 
+// The aliases given so far that share a start (the part before their "~"):
+// how many, and how many characters their "~" and number take.
+struct AliasStart {
+  std::uint64_t key = 0;  // the start's bytes and its length + 1 in the top byte; 0 for an empty slot
+  std::uint32_t count = 0;
+  std::uint16_t number_sizes = 0;  // bit n when one takes n characters
+};
+
 // The state of naming one directory: every short name given so far (to tell
-// a name that is taken) and the aliases in the order DOSBox keeps them.
+// a name that is taken) and the aliases, counted by their starts.
 struct Namer {
   std::vector<std::uint32_t> slots;  // open addressing: index + 1 of a listed name, 0 for none
   std::size_t used = 0;
-  std::vector<Alias> aliases;
+  DosAliases aliases;
+  std::vector<AliasStart> starts;  // open addressing
+  std::size_t starts_used = 0;
+  std::vector<std::uint64_t> start_sieve;  // see sieve_bit
+  std::uint8_t start_lengths = 0;  // bit n when a start of n characters is among them
+  std::string upper;               // the name being named, upper-cased: room kept from one to the next
 };
 
 // Every bit of the name stirred into the low bits the table's mask keeps
@@ -194,50 +201,221 @@ void mark_taken(Namer& namer, const std::vector<DosListedName>& names) {
   }
 }
 
-// The number for a new alias of `name`: one more than the number of the last
-// alias in a run that DOSBox's halving lands in; 1 when none.
-std::uint32_t next_alias_number(const Namer& namer, std::string_view name) {
-  const auto& aliases = namer.aliases;
-  const AliasQuery query = alias_query(name);
+// The key of a start of at most 6 characters (a start never holds more).
+std::uint64_t start_key(std::string_view start) {
+  std::uint64_t key = static_cast<std::uint64_t>(start.size() + 1) << 56;
+  for (std::size_t i = 0; i < start.size(); ++i) key |= static_cast<std::uint64_t>(static_cast<unsigned char>(start[i])) << (8 * i);
+  return key;
+}
+
+std::size_t start_hash(std::uint64_t key) {
+  const std::uint64_t mixed = key * 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(mixed ^ (mixed >> 29));
+}
+
+std::size_t start_slot(const Namer& namer, std::uint64_t key) {
+  const std::size_t mask = namer.starts.size() - 1;
+  std::size_t slot = start_hash(key) & mask;
+  while (namer.starts[slot].key != 0 && namer.starts[slot].key != key) slot = (slot + 1) & mask;
+  return slot;
+}
+
+// A bit of the sieve for a start: clear when no alias has that start. The
+// sieve, a byte for each slot of the table, stays in the cache where the
+// table does not.
+std::size_t sieve_bit(const Namer& namer, std::uint64_t key) {
+  return (start_hash(key) >> 7) & (namer.start_sieve.size() * 64 - 1);
+}
+
+void sift(Namer& namer, std::uint64_t key) {
+  const std::size_t bit = sieve_bit(namer, key);
+  namer.start_sieve[bit / 64] |= std::uint64_t{1} << (bit % 64);
+}
+
+const AliasStart* find_start(const Namer& namer, std::string_view start) {
+  if (!(namer.start_lengths & (1u << start.size()))) return nullptr;
+  const std::uint64_t key = start_key(start);
+  const std::size_t bit = sieve_bit(namer, key);
+  if (!(namer.start_sieve[bit / 64] & (std::uint64_t{1} << (bit % 64)))) return nullptr;
+  const AliasStart& found = namer.starts[start_slot(namer, key)];
+  return found.key != 0 ? &found : nullptr;
+}
+
+void count_start(Namer& namer, const DosAlias& alias) {
+  if ((namer.starts_used + 1) * 2 > namer.starts.size()) {  // at most half full
+    std::vector<AliasStart> grown(std::max<std::size_t>(namer.starts.size() * 2, 64));
+    namer.starts.swap(grown);
+    namer.start_sieve.assign(namer.starts.size() / 8, 0);
+    for (const AliasStart& start : grown) {
+      if (start.key == 0) continue;
+      namer.starts[start_slot(namer, start.key)] = start;
+      sift(namer, start.key);
+    }
+  }
+  const std::uint64_t key = start_key(dos_alias_name(alias).substr(0, alias.tilde));
+  namer.start_lengths = static_cast<std::uint8_t>(namer.start_lengths | 1u << alias.tilde);
+  AliasStart& start = namer.starts[start_slot(namer, key)];
+  if (start.key == 0) {
+    start = AliasStart{key, 0, 0};
+    ++namer.starts_used;
+    sift(namer, key);
+  }
+  ++start.count;
+  start.number_sizes = static_cast<std::uint16_t>(start.number_sizes | 1u << alias.number_size);
+}
+
+enum class Alike { NONE, ALL, SOME };
+
+// Whether none, all or some of the aliases compare alike with a name wanting
+// one (compare_with_alias gives 0). Alike ones have the name's own first
+// characters as their start; of those, an alias whose "~" and number take
+// enough room compares its start only, and one whose take less compares the
+// name's "~" with its own, which tells no more than "some" when the name
+// has a "~" there.
+Alike alike_aliases(const Namer& namer, const AliasQuery& query) {
+  std::size_t alike = 0;
+  const std::string_view name = query.name;
+  for (std::size_t length = 0; length <= std::min<std::size_t>(name.size(), 6); ++length) {
+    if (length > 0 && name[length - 1] == '~') break;  // no start holds a "~"
+    const AliasStart* start = find_start(namer, name.substr(0, length));
+    if (start == nullptr) continue;
+    const auto least = static_cast<std::size_t>(std::countr_zero(start->number_sizes));
+    const auto most = static_cast<std::size_t>(std::bit_width(start->number_sizes)) - 1;
+    if (length + least >= query.name_part) {
+      alike += start->count;
+    } else if (length + most >= query.name_part || name[length] == '~') {
+      return Alike::SOME;
+    }
+  }
+  return alike == 0 ? Alike::NONE : alike == namer.aliases.made.size() ? Alike::ALL : Alike::SOME;
+}
+
+// The aliases of one start of a name: their places in DOSBox's order (one
+// stretch of it, as they all begin with the start and "~").
+struct AliasGroup {
+  std::size_t length;  // of the start
+  std::size_t first;
+  std::size_t end;
+  std::uint16_t number_sizes;
+};
+
+struct AliasSearch {
+  AliasQuery query;
+  AliasGroup groups[7];  // the starts of the name that aliases have, at most 6 characters
+  std::size_t group_count = 0;
+};
+
+const AliasGroup* group_at(const AliasSearch& search, std::size_t place) {
+  for (std::size_t i = 0; i < search.group_count; ++i)
+    if (place >= search.groups[i].first && place < search.groups[i].end) return &search.groups[i];
+  return nullptr;
+}
+
+bool alike_at(const DosAliases& aliases, const AliasSearch& search, std::size_t place) {
+  return compare_with_alias(search.query, dos_aliases_at(aliases, place)) == 0;
+}
+
+// The first place from `from` on in a group whose alias is not alike the name
+// (the group's end when none). Of an alias whose "~" and number take enough
+// room only the start is compared, so it is alike; one whose take less is
+// alike only when it has the name's first characters up to where DOSBox stops
+// comparing, and those that have them stand together.
+std::size_t first_unlike(const DosAliases& aliases, const AliasSearch& search, const AliasGroup& group,
+                         std::size_t from) {
+  std::size_t end = group.end;
+  for (std::size_t size = 2; size < 16; ++size) {
+    if (!(group.number_sizes & (1u << size)) || group.length + size >= search.query.name_part) continue;
+    std::size_t place = dos_aliases_next_of_size(aliases, from, size);
+    if (place < end && alike_at(aliases, search, place)) {
+      const std::string_view compared = search.query.name.substr(0, search.query.name_part - size);
+      place = dos_aliases_next_of_size(aliases, std::max(from, dos_aliases_through_prefix(aliases, compared)), size);
+    }
+    end = std::min(end, place);
+  }
+  return end;
+}
+
+// DOSBox's search, step for step where it looks at an alias alike the name.
+// An alias not alike the name sorts before it, where DOSBox's comparison is
+// above 0, or after it, below 0; so the halving is worked out from where the
+// name would stand, and only the aliases of the name's starts are looked at.
+std::uint32_t searched_alias_number(Namer& namer, const AliasQuery& query) {
+  DosAliases& aliases = namer.aliases;
+  dos_aliases_order(aliases);
+  AliasSearch search{query, {}, 0};
+  const std::string_view name = query.name;
+  for (std::size_t length = 0; length <= std::min<std::size_t>(name.size(), 6); ++length) {
+    if (length > 0 && name[length - 1] == '~') break;
+    const AliasStart* start = find_start(namer, name.substr(0, length));
+    if (start == nullptr) continue;
+    const std::size_t first = dos_aliases_before(aliases, std::string(name.substr(0, length)) + "~");
+    search.groups[search.group_count++] = {length, first, first + start->count, start->number_sizes};
+  }
+  const std::size_t name_place = dos_aliases_before(aliases, name);
+
   long low = 0;
-  long high = static_cast<long>(aliases.size()) - 1;
-  std::uint32_t found = 0;
+  long high = static_cast<long>(aliases.made.size()) - 1;
+  std::size_t landed = aliases.made.size();
   while (low <= high) {
-    long middle = (low + high) / 2;
-    const int order = compare_with_alias(query, aliases[static_cast<std::size_t>(middle)]);
+    const long middle = (low + high) / 2;
+    const auto place = static_cast<std::size_t>(middle);
+    int order;
+    if (group_at(search, place) != nullptr)
+      order = compare_with_alias(query, dos_aliases_at(aliases, place));
+    else
+      order = place < name_place ? 1 : -1;
     if (order > 0) {
       low = middle + 1;
     } else if (order < 0) {
       high = middle - 1;
     } else {
-      do {
-        found = aliases[static_cast<std::size_t>(middle)].number;
-        ++middle;
-      } while (static_cast<std::size_t>(middle) < aliases.size() &&
-               compare_with_alias(query, aliases[static_cast<std::size_t>(middle)]) == 0);
+      landed = place;
       break;
     }
   }
-  return found + 1;
+  if (landed == aliases.made.size()) return 1;
+
+  // Then on while alike: through its group, and into a group right after it.
+  std::size_t place = landed;
+  std::size_t end;
+  for (;;) {
+    const AliasGroup& group = *group_at(search, place);
+    end = first_unlike(aliases, search, group, place + 1);
+    if (end < group.end || group_at(search, group.end) == nullptr || !alike_at(aliases, search, group.end)) break;
+    place = group.end;
+  }
+  return dos_aliases_at(aliases, end - 1).number + 1;
 }
 
-// Kept in name order as DOSBox keeps them: a new alias goes after every one it
-// does not sort before. Its place is chosen by the alias as made, though a
-// trailing dot is then taken from it.
-void keep_alias(Namer& namer, const ShortName& made, std::uint32_t number) {
-  auto& aliases = namer.aliases;
-  auto place = aliases.end();
-  if (!aliases.empty() && compare_text(made, aliases.back().name) < 0) {
-    place = std::find_if(aliases.begin(), aliases.end(),
-                         [&](const Alias& alias) { return compare_text(made, alias.name) < 0; });
+// The number for a new alias of `name`: one more than the number of the last
+// alias in a run that DOSBox's halving lands in; 1 when none.
+std::uint32_t next_alias_number(Namer& namer, std::string_view name) {
+  const AliasQuery query = alias_query(name);
+  switch (alike_aliases(namer, query)) {
+    case Alike::NONE:
+      return 1;
+    case Alike::ALL:
+      // The first halving lands in the one run, which ends with the last alias.
+      return dos_aliases_last(namer.aliases).number + 1;
+    case Alike::SOME:
+      break;
   }
-  aliases.insert(place, alias_of(without_trailing_dot(made), number));
+  return searched_alias_number(namer, query);
+}
+
+// Kept as DOSBox keeps them: a new alias goes after every one it does not sort
+// before, placed by the alias as made, though a trailing dot is then taken
+// from it.
+void keep_alias(Namer& namer, std::string_view made, std::uint32_t number) {
+  const DosAlias alias = dos_alias_of(made, number);
+  dos_aliases_add(namer.aliases, alias);
+  count_start(namer, alias);
 }
 
 // Gives the next entry read its short name, and lists it.
 void name_entry(Namer& namer, DosListing& listing, std::string_view real_name, DosEntryKind kind) {
-  std::string upper;
-  upper.reserve(real_name.size());
+  std::string& upper = namer.upper;
+  upper.clear();
   bool needs_alias = false;
   for (char c : real_name) {
     if (c == ' ')
@@ -255,21 +433,29 @@ void name_entry(Namer& namer, DosListing& listing, std::string_view real_name, D
   if (base_length > ALIAS_BASE_MAX) needs_alias = true;
   if (!needs_alias) needs_alias = is_taken(namer, listing.names, without_trailing_dot(name));
 
-  ShortName short_name;
+  std::string_view short_name = name;
+  char made[SHORT_NAME_MAX + 16];
   if (needs_alias) {
     const std::uint32_t number = next_alias_number(namer, name);
-    const std::string digits = std::to_string(number);
+    char digits[16];
+    const std::size_t digit_count = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
     // Past 999999 no letter of the name is left.
-    const std::size_t room = digits.size() + 1 < ALIAS_BASE_MAX ? ALIAS_BASE_MAX - digits.size() - 1 : 0;
-    const std::size_t kept = base_length + digits.size() + 1 > ALIAS_BASE_MAX ? room : base_length;
-    short_name = std::string(name.substr(0, kept)) + "~" + digits;
-    if (dot != std::string_view::npos) short_name += name.substr(name.rfind('.'), 4);
-    short_name.resize(std::min(short_name.size(), SHORT_NAME_MAX));
+    const std::size_t room = digit_count + 1 < ALIAS_BASE_MAX ? ALIAS_BASE_MAX - digit_count - 1 : 0;
+    const std::size_t kept = base_length + digit_count + 1 > ALIAS_BASE_MAX ? room : base_length;
+    std::size_t length = kept;
+    std::memcpy(made, name.data(), kept);
+    made[length++] = '~';
+    std::memcpy(made + length, digits, digit_count);
+    length += digit_count;
+    if (dot != std::string_view::npos) {
+      const std::string_view extension = name.substr(name.rfind('.'), 4);
+      std::memcpy(made + length, extension.data(), extension.size());
+      length += extension.size();
+    }
+    short_name = std::string_view(made, std::min(length, SHORT_NAME_MAX));
     keep_alias(namer, short_name, number);
-  } else {
-    short_name = name;
   }
-  short_name = std::string(without_trailing_dot(short_name));
+  short_name = without_trailing_dot(short_name);
 
   DosListedName listed{};
   pad(listed.name, short_name);

@@ -1,0 +1,177 @@
+// DOSBox keeps two lists per directory, both sorted by short name with a
+// linear search for the place of each new one: every entry (its file list),
+// and the entries that got an alias (its long-name list). A name wanting an
+// alias takes one more than the number of the last alias in the run of equal
+// ones its search by halves lands in. C strings throughout, as DOSBox has them.
+#include "support/dosbox_naming_replay.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr std::size_t NAME_BYTES = 13;  // 8.3 and its NUL
+constexpr std::size_t WORK_BYTES = 512;
+
+struct Entry {
+  char original[WORK_BYTES];
+  char short_name[NAME_BYTES + 16];  // room for what strcat adds before the name is cut
+  unsigned number = 0;
+};
+
+struct Directory {
+  std::vector<std::unique_ptr<Entry>> entries;
+  std::vector<Entry*> file_list;       // sorted by short name
+  std::vector<Entry*> long_name_list;  // entries with an alias, sorted by short name
+};
+
+void upcase(char* text) {
+  for (; *text; ++text)
+    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+}
+
+bool remove_spaces(char* text) {
+  char* out = text;
+  bool removed = false;
+  for (char* in = text; *in; ++in) {
+    if (*in == ' ')
+      removed = true;
+    else
+      *out++ = *in;
+  }
+  *out = 0;
+  return removed;
+}
+
+void remove_trailing_dot(char* name) {
+  const std::size_t length = std::strlen(name);
+  if (length == 0 || name[length - 1] != '.') return;
+  if (length == 1 || (length == 2 && name[0] == '.')) return;
+  name[length - 1] = 0;
+}
+
+// Found in the file list by halves (the name's trailing dot dropped first).
+bool short_name_taken(const Directory& dir, const char* name) {
+  char wanted[WORK_BYTES];
+  std::strcpy(wanted, name);
+  remove_trailing_dot(wanted);
+  long low = 0;
+  long high = static_cast<long>(dir.file_list.size()) - 1;
+  while (low <= high) {
+    const long middle = (low + high) / 2;
+    const int order = std::strcmp(wanted, dir.file_list[static_cast<std::size_t>(middle)]->short_name);
+    if (order > 0)
+      low = middle + 1;
+    else if (order < 0)
+      high = middle - 1;
+    else
+      return true;
+  }
+  return false;
+}
+
+int compare_short_name(const char* name, const char* alias) {
+  const char* tilde = std::strchr(alias, '~');
+  if (tilde == nullptr) return std::strcmp(name, alias);
+  std::size_t count = std::strcspn(alias, "~");
+  const std::size_t number_size = std::strcspn(tilde, ".");
+  std::size_t name_part = std::strcspn(name, ".");
+  if (name_part > 8) name_part = 8;
+  if (name_part > count + number_size) count = name_part - number_size;
+  return std::strncmp(name, alias, count);
+}
+
+unsigned alias_number(const Directory& dir, const char* name) {
+  const auto& list = dir.long_name_list;
+  if (list.empty()) return 1;
+  unsigned found = 0;
+  long low = 0;
+  long high = static_cast<long>(list.size()) - 1;
+  while (low <= high) {
+    long middle = (low + high) / 2;
+    const int order = compare_short_name(name, list[static_cast<std::size_t>(middle)]->short_name);
+    if (order > 0) {
+      low = middle + 1;
+    } else if (order < 0) {
+      high = middle - 1;
+    } else {
+      do {
+        found = list[static_cast<std::size_t>(middle)]->number;
+        ++middle;
+      } while (static_cast<std::size_t>(middle) < list.size() &&
+               compare_short_name(name, list[static_cast<std::size_t>(middle)]->short_name) == 0);
+      break;
+    }
+  }
+  return found + 1;
+}
+
+// After every entry it does not sort before.
+void insert_sorted(std::vector<Entry*>& list, Entry* entry) {
+  if (list.empty() || std::strcmp(entry->short_name, list.back()->short_name) >= 0) {
+    list.push_back(entry);
+    return;
+  }
+  auto place = list.begin();
+  while (place != list.end() && std::strcmp(entry->short_name, (*place)->short_name) >= 0) ++place;
+  list.insert(place, entry);
+}
+
+void create_short_name(Directory& dir, Entry& entry) {
+  char buffer[WORK_BYTES];
+  std::strcpy(buffer, entry.original);
+  char* name = buffer;
+  upcase(name);
+  bool create = remove_spaces(name);
+  std::size_t length;
+  const char* dot = std::strchr(name, '.');
+  if (dot != nullptr) {
+    if (std::strlen(dot) > 4) {
+      while (*name == '.') ++name;
+      create = true;
+    }
+    dot = std::strchr(name, '.');
+    length = dot != nullptr ? static_cast<std::size_t>(dot - name) : std::strlen(name);
+  } else {
+    length = std::strlen(name);
+  }
+  create = create || length > 8;
+  if (!create) create = short_name_taken(dir, name);
+
+  if (create) {
+    entry.number = alias_number(dir, name);
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%u", entry.number);
+    const std::size_t digit_count = std::strlen(digits);
+    const std::size_t copied = length + digit_count + 1 > 8 ? 8 - digit_count - 1 : length;
+    std::memcpy(entry.short_name, name, copied);
+    entry.short_name[copied] = 0;
+    std::strcat(entry.short_name, "~");
+    std::strcat(entry.short_name, digits);
+    if (dot != nullptr) {
+      std::strncat(entry.short_name, std::strrchr(name, '.'), 4);
+      entry.short_name[NAME_BYTES - 1] = 0;
+    }
+    insert_sorted(dir.long_name_list, &entry);
+  } else {
+    std::strcpy(entry.short_name, name);
+  }
+  remove_trailing_dot(entry.short_name);  // the long-name list sees this too: it holds the entry itself
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> dosbox_naming_replay(const std::vector<std::string>& read_order) {
+  Directory dir;
+  for (const std::string& real : read_order) {
+    auto entry = std::make_unique<Entry>();
+    std::snprintf(entry->original, sizeof entry->original, "%s", real.c_str());
+    create_short_name(dir, *entry);
+    insert_sorted(dir.file_list, entry.get());
+    dir.entries.push_back(std::move(entry));
+  }
+  std::vector<std::pair<std::string, std::string>> names;
+  for (const Entry* entry : dir.file_list) names.emplace_back(entry->short_name, entry->original);
+  return names;
+}

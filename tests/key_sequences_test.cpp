@@ -57,7 +57,9 @@ TEST(KeySequences, BytesBecomeKeys) {
       {"Backspace (DEL) is 8", "a\x7f", false, "a\x08"},
       {"Escape then a letter", "\x1bq", false, "\x1bq"},
       {"two Escapes and the pause", "\x1b\x1b", true, "\x1b\x1b"},
-      {"Escape then a sequence", "\x1b\x1b[B", false, "\x1b" + ext(SCAN_DOWN)},
+      // Built left to right: a literal put before a temporary string makes GCC 12
+      // at -O3 warn of an overlap that cannot happen (-Wrestrict).
+      {"Escape then a sequence", "\x1b\x1b[B", false, std::string("\x1b").append(ext(SCAN_DOWN))},
       {"Escape then Backspace", "\x1b\x7f", false, "\x1b\x08"},
       {"Alt+[ (the pause splits the sequence)", "\x1b[", true, "\x1b["},
       {"Alt+O", "\x1bO", true, "\x1bO"},

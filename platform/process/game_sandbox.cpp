@@ -84,7 +84,9 @@ std::vector<std::string> sandbox_arguments(const std::string& sandbox, const Gam
   add(arguments, {"--ro-bind", "/usr", "/usr"});
   for (const std::string& link : host.root_links) {
     const std::size_t equals = link.find('=');
-    add(arguments, {"--symlink", link.substr(equals + 1), "/" + link.substr(0, equals)});
+    // Built left to right: a literal put before a temporary string makes GCC 12
+    // at -O3 warn of an overlap that cannot happen (-Wrestrict).
+    add(arguments, {"--symlink", link.substr(equals + 1), std::string("/").append(link, 0, equals)});
   }
   for (const std::string& dir : host.root_dirs) add(arguments, {"--ro-bind", "/" + dir, "/" + dir});
   for (const char* file : ETC_FILES) add(arguments, {"--ro-bind-try", file, file});

@@ -32,6 +32,12 @@ KeptDir& start_dir() {
   return kept;
 }
 
+// How many times a start directory has been kept, this one included.
+unsigned& start_dir_generation() {
+  static unsigned generation = 0;
+  return generation;
+}
+
 // Whether the current directory's listing is still to be read for this change of directory.
 bool& current_listing_due() {
   static bool due = true;
@@ -242,6 +248,7 @@ bool dos_change_dir(std::string_view dos_path) {
 }
 
 std::optional<std::string> dos_remember_start_dir() {
+  ++start_dir_generation();
   replace_kept(start_dir(), "", -1);
   replace_kept(current_dir(), "", -1);
   const std::optional<std::string> linux_path = linux_working_dir();
@@ -273,6 +280,8 @@ bool dos_return_to_start_dir() {
 }
 
 int dos_start_dir_handle() { return start_dir().fd; }
+
+unsigned dos_start_dir_generation() { return start_dir_generation(); }
 
 int dos_current_dir_handle(bool& listing_due) {
   listing_due = current_listing_due();

@@ -35,6 +35,11 @@ bool dos_return_to_start_dir();
 // The handle of the start directory (O_PATH), or -1 before one is kept.
 int dos_start_dir_handle();
 
+// Which start directory is kept: a number that changes with each
+// dos_remember_start_dir, so that what was noted about one start directory's
+// files is not taken for another's.
+unsigned dos_start_dir_generation();
+
 // The handle of the current directory, for the directory search; `listing_due`
 // tells whether this change of directory has had its listing read yet (and
 // counts it as read from now on).

@@ -2,7 +2,9 @@
 // misbehave (the sanitizers watch memory and undefined behaviour) and must
 // leave a selection the rest of the program can trust: at most five paths, each
 // complete, converted (no lower-case letter, no "/"), without a line end, and
-// none twice; and the directory back on the status line.
+// none twice; and the directory back on the status line. Before any fuzzing, a
+// known-good list file must give its lines, so that a target that never reaches
+// the reader (the file not found: the default entry alone) fails the run.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,7 +18,6 @@
 #include "selection/selection.h"
 
 namespace {
-const std::string CURRENT_DIR = "C:\\FUZZ";
 // A line of 255 characters ends the process through fatal_error (exit status 1),
 // which libFuzzer would report as a finding. That path has its own unit test, so
 // inputs that could reach it are passed over: no run of this many bytes without a
@@ -41,26 +42,47 @@ bool is_trusted_path(const std::string& path) {
   }
   return true;
 }
-}  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  enter_fuzz_directory();
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (has_long_line(data, size)) return -1;  // -1: not added to the corpus
+// The list file read as at start-up, from the start directory, into `selection`.
+void read_input(const std::string& current_dir, const std::uint8_t* data, std::size_t size, Selection& selection) {
   write_fuzz_input(LIST_FILE_NAME, data, size);
   // Every refused entry (a repeat, a sixth one) waits for a key; a line of at
   // least two bytes and its line feed come before each, so this is plenty. Running
   // out would end the process through the fatal path.
   keys_on_stdin(std::string(size + 16, 'x'));
   Browser browser;
-  browser.currentDir = CURRENT_DIR;
+  browser.currentDir = current_dir;
   // Whatever the reader shows, the directory must be back on the status line, steady, when it is done.
-  show_status(CURRENT_DIR, 0);
-  Selection selection;
+  show_status(current_dir, 0);
   load_list_file(LIST_FILE_NAME, browser, selection);
+}
+
+std::string current_dir;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  current_dir = enter_fuzz_directory();
+  // A header, a section the reader passes over, then the list's own section:
+  // a line relative to the start directory and one in lower case with slashes.
+  const std::string seed =
+      "Written by hand\r\n\r\n[OTHER]\r\nNOT.EGG\r\n[EGGS]\r\nEGGS\\ONE.EGG\r\nc:/games/two.egg\r\n";
+  Selection selection;
+  read_input(current_dir, reinterpret_cast<const std::uint8_t*>(seed.data()), seed.size(), selection);
+  const std::string one = current_dir + "\\EGGS\\ONE.EGG";
+  const std::string two = "C:\\GAMES\\TWO.EGG";
+  if (selection.count != 2 || selection.paths[0] != one || selection.paths[1] != two) {
+    std::string got;
+    for (int i = 0; i < selection.count; ++i) got += " '" + selection.paths[i] + "'";
+    seed_not_reached("fuzz_list_file", "(lines '" + one + "' and '" + two + "') gave " +
+                                           std::to_string(selection.count) + " paths:" + got);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (has_long_line(data, size)) return -1;  // -1: not added to the corpus
+  Selection selection;
+  read_input(current_dir, data, size, selection);
 
   if (selection.count < 0 || selection.count > MAX_SLOTS) __builtin_trap();
   for (int i = 0; i < selection.count; ++i) {
@@ -72,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = selection.count; i < MAX_SLOTS; ++i) {
     if (!selection.paths[i].empty()) __builtin_trap();
   }
-  for (std::size_t i = 0; i < CURRENT_DIR.size(); ++i) {
-    if (console_char_at(STATUS_COLUMN + static_cast<int>(i), STATUS_ROW) != CURRENT_DIR[i]) __builtin_trap();
+  for (std::size_t i = 0; i < current_dir.size(); ++i) {
+    if (console_char_at(STATUS_COLUMN + static_cast<int>(i), STATUS_ROW) != current_dir[i]) __builtin_trap();
   }
   if (console_text_colour_at(STATUS_COLUMN, STATUS_ROW) != WHITE) __builtin_trap();
   return 0;

@@ -29,7 +29,11 @@ SandboxHost host_with_display(const std::string& display) {
 }
 
 TEST(SandboxArguments, TheGameDriveTheSystemAndTheSessionOnly) {
-  const GameDrive drive{{"C:\\GAMES\\VORBY", 5}, {{"C:\\HOME\\ANN\\EGGS\\CAVE.EGG", 6}, {"C:\\GAMES\\VORBY\\EGGS\\IN.EGG", 7}}};
+  // Filled member by member: the whole of it in one brace list makes GCC 12 at
+  // -O3 warn that a path may be used uninitialised, which it cannot.
+  GameDrive drive;
+  drive.start = {"C:\\GAMES\\VORBY", 5};
+  drive.files = {{"C:\\HOME\\ANN\\EGGS\\CAVE.EGG", 6}, {"C:\\GAMES\\VORBY\\EGGS\\IN.EGG", 7}};
   const Arguments command{"/opt/dosbox/dosbox", "-c", "RUN"};
   const Arguments arguments = sandbox_arguments("/usr/bin/bwrap", drive, host_with_display(":0.0"), 9, 8, command);
 

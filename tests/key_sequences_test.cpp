@@ -63,7 +63,9 @@ TEST(KeySequences, BytesBecomeKeys) {
       {"Alt+Enter, Alt+Backspace", "\x1b\r\x1b\x7f", false, ext(28) + ext(14)},
       {"Alt with a key the PC has no Alt code for: the key alone", "\x1b\xc3\xa9\x1b\x03", false, "\xc3\xa9\x03"},
       {"two Escapes and the pause", "\x1b\x1b", true, "\x1b\x1b"},
-      {"Escape then a sequence", "\x1b\x1b[B", false, "\x1b" + ext(SCAN_DOWN)},
+      // Built left to right: a literal put before a temporary string makes GCC 12
+      // at -O3 warn of an overlap that cannot happen (-Wrestrict).
+      {"Escape then a sequence", "\x1b\x1b[B", false, std::string("\x1b").append(ext(SCAN_DOWN))},
       {"Alt+[ (the pause splits the sequence)", "\x1b[", true, ext(26)},
       {"Alt+O", "\x1bO", true, ext(24)},
       {"a sequence broken off by the pause gives nothing", "\x1b[1;", true, ""},
@@ -149,7 +151,7 @@ TEST(KeySequences, TheTerminalsDescriptionComesFirst) {
       {"the keypad's Enter", "\x1bOM", "\r"},
       {"the usual sequences still", "\x1b[A\x1bOB\x1b[6~\x1b[[A", ext(SCAN_UP) + ext(SCAN_DOWN) + ext(SCAN_PAGE_DOWN) + ext(59)},
       {"Alt with another key still", "\x1bx", ext(45)},
-      {"after Escape twice", "\x1b\x1b[9~", "\x1b" + ext(SCAN_END)},
+      {"after Escape twice", "\x1b\x1b[9~", std::string("\x1b").append(ext(SCAN_END))},
       {"after a sequence broken off by a control byte", "\x1b[1\x1b[9~", ext(SCAN_END)},
   };
   for (const auto& c : cases) {
@@ -183,7 +185,7 @@ TEST(KeySequences, MouseReports) {
       {"X10, the wheel", "\x1b[Ma++", mouse(MOUSE_WHEEL_DOWN, 11, 11)},
       {"a report short of numbers is swallowed", "\x1b[<0;5Mq", "q"},
       {"column or row 0 is nothing", "\x1b[<0;0;5M\x1b[<0;5;0M", ""},
-      {"keys around a report stay in order", "a\x1b[<0;2;3Mb\x1b[B", "a" + mouse(MOUSE_CLICK, 2, 3) + "b" + ext(SCAN_DOWN)},
+      {"keys around a report stay in order", "a\x1b[<0;2;3Mb\x1b[B", std::string("a").append(mouse(MOUSE_CLICK, 2, 3)).append("b").append(ext(SCAN_DOWN))},
   };
   for (const auto& c : cases) {
     KeyParser parser;

@@ -357,12 +357,19 @@ TEST(SaveAttacks, ThroughALinkOnlyTheFileReadAtStartUpIsWritten) {
          std::filesystem::create_hard_link("other", "EGGS.INI");
        },
        false, "other"},
-      {"the list file replaced by a new one since start-up", [] { make_file("EGGS.INI", OLD); },
+      // Saved meanwhile by someone else (another eggsel started here): their
+      // list stays, and this save is refused rather than thrown over it.
+      {"the list file replaced by a new one since start-up", [] { make_file("EGGS.INI", "first"); },
        [] {
          make_file("new", OLD);
          std::filesystem::rename("new", "EGGS.INI");
        },
-       true, ""},
+       false, "EGGS.INI"},
+      {"the list file written in place since start-up", [] { make_file("EGGS.INI", "first"); },
+       [] { make_file("EGGS.INI", OLD); }, false, "EGGS.INI"},
+      {"a list file made since start-up, where there was none", [] {}, [] { make_file("EGGS.INI", OLD); }, false,
+       "EGGS.INI"},
+      {"a list file read at start-up and left alone", [] { make_file("EGGS.INI", OLD); }, [] {}, true, ""},
   };
   for (const Case& c : cases) {
     ScratchDir scratch;

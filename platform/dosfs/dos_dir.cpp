@@ -32,6 +32,12 @@ KeptDir& start_dir() {
   return kept;
 }
 
+// How many times a start directory has been kept, this one included.
+unsigned& start_dir_generation() {
+  static unsigned generation = 0;
+  return generation;
+}
+
 // Whether the current directory's listing is still to be read for this change of directory.
 bool& current_listing_due() {
   static bool due = true;
@@ -289,6 +295,7 @@ bool dos_change_dir(std::string_view dos_path) {
 }
 
 std::optional<std::string> dos_remember_start_dir(std::string* why) {
+  ++start_dir_generation();
   replace_kept(start_dir(), "", -1);
   replace_kept(current_dir(), "", -1);
   std::string cause = "the start directory has been removed, or lies outside this process's root";
@@ -336,6 +343,8 @@ std::string dos_start_dir_shown() {
   const ssize_t n = readlink(link.c_str(), where, sizeof where);
   return n > 0 ? printable(std::string_view(where, static_cast<std::size_t>(n))) : std::string();
 }
+
+unsigned dos_start_dir_generation() { return start_dir_generation(); }
 
 int dos_current_dir_handle(bool& listing_due) {
   listing_due = current_listing_due();

@@ -41,6 +41,11 @@ int dos_start_dir_handle();
 // one is kept, or when the system cannot say.
 std::string dos_start_dir_shown();
 
+// Which start directory is kept: a number that changes with each
+// dos_remember_start_dir, so that what was noted about one start directory's
+// files is not taken for another's.
+unsigned dos_start_dir_generation();
+
 // The handle of the current directory, for the directory search; `listing_due`
 // tells whether this change of directory has had its listing read yet (and
 // counts it as read from now on).

@@ -5,6 +5,7 @@
 #include <linux/fs.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -37,11 +38,16 @@ constexpr int KEPT_FLAGS = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL |
 // A file with these can be neither renamed over nor written: never put on a new one.
 constexpr int UNREPLACEABLE_FLAGS = FS_IMMUTABLE_FL | FS_APPEND_FL;
 
-// The list file as read at start-up.
+// The list file as read at start-up, and as this program last saved it.
 struct NotedFile {
-  bool known = false;
+  bool noted = false;  // a note was made (a save without one checks nothing)
+  unsigned start_dir = 0;  // of which start directory (dos_start_dir_generation)
+  bool known = false;  // there was a plain file (links followed) then
   dev_t device = 0;
   ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified{};
+  struct timespec changed{};
 };
 
 NotedFile& noted_file() {
@@ -52,6 +58,60 @@ NotedFile& noted_file() {
 bool is_noted(const struct stat& status) {
   const NotedFile& noted = noted_file();
   return noted.known && status.st_dev == noted.device && status.st_ino == noted.inode;
+}
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// What the list file `name` of the directory is now (found as DOS finds it,
+// its links followed).
+NotedFile note_of(int dir, std::string_view name) {
+  NotedFile note;
+  note.noted = true;
+  note.start_dir = dos_start_dir_generation();
+  const std::optional<std::string> entry = dos_entry_name(dir, name);
+  struct stat status{};
+  if (entry && fstatat(dir, entry->c_str(), &status, 0) == 0 && S_ISREG(status.st_mode)) {
+    note.known = true;
+    note.device = status.st_dev;
+    note.inode = status.st_ino;
+    note.size = status.st_size;
+    note.modified = status.st_mtim;
+    note.changed = status.st_ctim;
+  }
+  return note;
+}
+
+// Whether the list file is still the one this program read at start-up (or
+// last saved): the same file, not written since (its size and times), or
+// still no file at all.
+bool unchanged_since_noted(int dir, std::string_view name) {
+  const NotedFile& noted = noted_file();
+  if (!noted.noted || noted.start_dir != dos_start_dir_generation()) return true;
+  const NotedFile now = note_of(dir, name);
+  if (!noted.known || !now.known) return noted.known == now.known;
+  return now.device == noted.device && now.inode == noted.inode && now.size == noted.size &&
+         same_time(now.modified, noted.modified) && same_time(now.changed, noted.changed);
+}
+
+// Two programs saving the list file of one directory take turns: each holds
+// an advisory lock on the directory (flock on a handle of it opened for
+// reading) from its check of the file to its rename or write. Returns that
+// handle, closed to let go; -1 where the directory cannot be opened for reading
+// (a directory its user may enter and write but not read): the save then goes
+// on unlocked, the check of the file still refusing one that changed since it
+// was read, and only two saves at the very same moment left unordered.
+int lock_directory(int dir) {
+  const int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      close(fd);
+      return -1;
+    }
+  }
+  return fd;
 }
 
 bool write_all_at(int fd, const std::string& text, off_t offset) {
@@ -378,9 +438,7 @@ ReplaceResult create_new(int dir, const std::string& entry, const std::string& t
   return ReplaceResult::WRITE_FAILED;
 }
 
-ReplaceResult replace(std::string_view name, const std::string& text) {
-  const int dir = dos_start_dir_handle();
-  if (dir < 0) return ReplaceResult::CANT_CREATE;
+ReplaceResult replace(int dir, std::string_view name, const std::string& text) {
   const std::string entry = dos_entry_name(dir, name).value_or(std::string(name));
   struct stat found{};
   if (fstatat(dir, entry.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0)
@@ -425,11 +483,24 @@ void dos_note_file_to_replace(std::string_view name) {
   noted = NotedFile{};
   const int dir = dos_start_dir_handle();
   if (dir < 0) return;
-  const std::optional<std::string> entry = dos_entry_name(dir, name);
-  struct stat status{};
-  if (entry && fstatat(dir, entry->c_str(), &status, 0) == 0 && S_ISREG(status.st_mode))
-    noted = NotedFile{true, status.st_dev, status.st_ino};
+  noted = note_of(dir, name);
 }
 
-
-ReplaceResult dos_replace_file(std::string_view name, const std::string& text) { return replace(name, text); }
+// A list file that changed since this program read it was saved meanwhile by
+// someone else, most likely another eggsel started in the same directory: a
+// save now would silently throw away that one's list, so it is refused as an
+// open for writing is refused (CANT_CREATE), and the other's list stays. A
+// program started after that save read it and saves on it. Only a successful
+// save notes the file afresh, as this program wrote it.
+ReplaceResult dos_replace_file(std::string_view name, const std::string& text) {
+  const int dir = dos_start_dir_handle();
+  if (dir < 0) return ReplaceResult::CANT_CREATE;
+  const int lock = lock_directory(dir);
+  ReplaceResult result = ReplaceResult::CANT_CREATE;
+  if (unchanged_since_noted(dir, name)) {
+    result = replace(dir, name, text);
+    if (result == ReplaceResult::DONE && noted_file().noted) noted_file() = note_of(dir, name);
+  }
+  if (lock >= 0) close(lock);
+  return result;
+}

@@ -31,6 +31,9 @@ void dos_note_file_to_replace(std::string_view name);
 // swap in, before start-up or after, the save writes nothing they could not.
 // The new file of a rename is the file it replaces to everyone but for its
 // bytes, and only ever takes the place of a name in the start directory.
+// Saves of the same directory's list file take turns (an advisory lock on the
+// directory), and a list file that changed since it was noted (another
+// program saved it meanwhile) is not written over: the other's list stays.
 // What an open for writing would refuse is refused and changes nothing, and so
 // is everything not allowed above: CANT_CREATE. A file is written in place only
 // when it can be read, and only as much of it is read first as the new text

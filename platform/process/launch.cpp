@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -120,8 +121,33 @@ void restore_terminal_modes(const TerminalModes& terminal) {
   if (terminal.saved) tcsetattr(STDIN_FILENO, TCSANOW, &terminal.modes);
 }
 
+// The handles a child keeps past the standard three: `passed` and `report`,
+// in order, each once. Made before the fork, so that the child allocates nothing.
+std::vector<unsigned int> kept_handles(const std::vector<int>& passed, int report) {
+  std::vector<unsigned int> kept;
+  for (int fd : passed)
+    if (fd > STDERR_FILENO) kept.push_back(static_cast<unsigned int>(fd));
+  kept.push_back(static_cast<unsigned int>(report));
+  std::sort(kept.begin(), kept.end());
+  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  return kept;
+}
+
+// In the child: closes every handle past the standard three but those kept,
+// close-on-exec or not, so that nothing this process was given by whoever
+// started it, or opened without that flag, reaches the game.
+bool close_all_but(const std::vector<unsigned int>& kept) {
+  unsigned int next = STDERR_FILENO + 1;
+  for (unsigned int fd : kept) {
+    if (fd > next && close_range(next, fd - 1, 0) != 0) return false;
+    next = fd + 1;
+  }
+  return close_range(next, ~0U, 0) == 0;
+}
+
 // Starts `program` as a child that ends when this process ends, passing it
-// the handles `passed` (whatever their close-on-exec flag), kept off the
+// the handles `passed` (whatever their close-on-exec flag) and no other
+// handle but standard input, output and error, kept off the
 // network with `off_network` (network_filter.h), and waits for it.
 // A signal sent to this process alone (kill from outside) is passed on; one
 // from the terminal reaches the child's group by itself. `info`, when not -1,
@@ -142,7 +168,7 @@ ChildRun run_child(const std::string& program, std::vector<std::string> argument
   pid_t child = -1;
   if (pipe2(report, O_CLOEXEC) != 0) {
     run.error = errno;
-  } else if ((child = fork()) < 0) {
+  } else if (const std::vector<unsigned int> kept = kept_handles(passed, report[1]); (child = fork()) < 0) {
     run.error = errno;
     close(report[0]);
     close(report[1]);
@@ -157,7 +183,7 @@ ChildRun run_child(const std::string& program, std::vector<std::string> argument
     }
     for (int fd : passed) fcntl(fd, F_SETFD, 0);
     platform_unblock_signals();
-    if (!off_network || deny_network()) execv(program.c_str(), argv.data());
+    if (close_all_but(kept) && (!off_network || deny_network())) execv(program.c_str(), argv.data());
     const int failed = errno;
     (void)!write(report[1], &failed, sizeof failed);
     std::_Exit(127);

@@ -13,11 +13,13 @@ source "$(dirname "$0")/lib.sh"
 E2E_SCRATCH="$(mktemp -d /tmp/edbXXXXX)"
 BIN="$E2E_SCRATCH/bin"
 mkdir -p "$BIN" "$E2E_SCRATCH/nodosbox"
-# The stand-in writes where it runs and each argument on a line of its own.
+# The stand-in writes where it runs and each argument on a line of its own,
+# and the device and inode of each file it holds open.
 cat >"$BIN/dosbox" <<'STANDIN'
 #!/bin/sh
 pwd >dosbox-called.txt
 for argument in "$@"; do printf '%s\n' "$argument" >>dosbox-called.txt; done
+for fd in /proc/$$/fd/*; do stat -L -c '%d:%i' "$fd"; done >dosbox-fds.txt 2>/dev/null
 exit 7
 STANDIN
 chmod +x "$BIN/dosbox"
@@ -56,6 +58,10 @@ mkdir -p "$NOSANDBOX" "$E2E_SCRATCH/tmp"
 printf '#!/bin/sh\necho "bwrap: No permissions to create a new namespace" >&2\nexit 1\n' >"$NOSANDBOX/bwrap"
 chmod +x "$NOSANDBOX/bwrap"
 scratch_name="$(basename "$E2E_SCRATCH")"
+# A file eggsel is given open, without close-on-exec, by whoever starts it: not the game's.
+SECRET="$E2E_SCRATCH/secret"
+echo "not the game's" >"$SECRET"
+secret_id="$(stat -c '%d:%i' "$SECRET")"
 SANDBOX_HERE=yes
 e2e_sandbox_works || SANDBOX_HERE=no
 [ "$SANDBOX_HERE" = yes ] || echo "note: bubblewrap cannot make a sandbox here: the runs with it expect the private drive"
@@ -66,10 +72,13 @@ for magic in MZ ZM; do
     make_game "$game" "$magic"
     path="$BIN:/usr/bin:/bin"
     [ "$sandbox" = yes ] || path="$NOSANDBOX:$path"
-    OUTPUT="$(cd "$game" && printf 'qny' | TMPDIR="$E2E_SCRATCH/tmp" PATH="$path" "$EGGSEL" 2>&1)"
+    OUTPUT="$(cd "$game" && printf 'qny' | TMPDIR="$E2E_SCRATCH/tmp" PATH="$path" "$EGGSEL" 9<"$SECRET" 2>&1)"
     STATUS=$?
     [ "$STATUS" -eq 7 ] || e2e_fail "$magic, sandbox $sandbox: exit status $STATUS, expected the stand-in's 7 ($OUTPUT)"
     [ -f "$game/dosbox-called.txt" ] || e2e_fail "$magic, sandbox $sandbox: the stand-in was not started in the start directory"
+    # Its own standard handles at least, and none of the file eggsel was given.
+    [ "$(wc -l <"$game/dosbox-fds.txt")" -ge 3 ] || e2e_fail "$magic, sandbox $sandbox: the stand-in listed no handles"
+    grep -qxF "$secret_id" "$game/dosbox-fds.txt" && e2e_fail "$magic, sandbox $sandbox: DOSBox got a handle eggsel was given"
     dos_dir="\\TMP\\${scratch_name^^}\\$magic\\IT'S\$(X)"
     if [ "$sandbox" = yes ] && [ "$SANDBOX_HERE" = yes ]; then
       where="/eggsel/c${dos_dir//\\//}"

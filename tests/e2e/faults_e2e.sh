@@ -159,9 +159,8 @@ e2e_quit y
 expect_fatal "Couldn't write EGGS.INI"
 expect_game_unchanged "$before" "a save on a full file system"
 if [ -n "$MOUNTED" ]; then
-  e2e_stop  # the shell stands in the mounted directory
-  sleep 0.3
-  umount "$MOUNTED" || e2e_fail "cannot unmount the small file system"
+  e2e_stop  # the shell stands in the mounted directory: unmounted once it has gone
+  e2e_wait_until "the small file system unmounted" umount "$MOUNTED" 2>/dev/null
   MOUNTED=""
 fi
 
@@ -169,8 +168,12 @@ for keys in q qn; do
   echo "--- keyboard input ends during a question ('$keys' piped): fatal, list file untouched"
   new_game
   before="$(game_state)"
-  e2e_run_in_shell "$GAME" "(sleep 1; printf '$keys'; sleep 1) | $EGGSEL"
+  # The keys come once the screen shows, and the input ends once the question shows.
+  e2e_run_in_shell "$GAME" "($(e2e_gate "screen-$keys"); printf '$keys'; $(e2e_gate "question-$keys")) | $EGGSEL"
+  e2e_wait_for "VORBY EGG SELECTOR"
+  e2e_open_gate "screen-$keys"
   if [ "$keys" = q ]; then e2e_wait_for "$E2E_QUESTION_SAVE"; else e2e_wait_for "$E2E_QUESTION_RUN"; fi
+  e2e_open_gate "question-$keys"
   e2e_wait_for "Keyboard input ended"
   [ -n "$(e2e_row_of "EGG SELECTOR FATAL ERROR:")" ] || e2e_fail "no fatal message from column 1 after the input ended"
   e2e_wait_for "[exit 1]"
@@ -349,8 +352,10 @@ for locale in UTF8 C; do
   out="$E2E_SCRATCH/terminal-$locale.out"
   command="$EGGSEL"
   [ "$locale" = C ] && command="LC_ALL=C LANG=C $EGGSEL"
-  e2e_start 80 25 "$GAME" "sleep 1; $command"
+  # The program starts once everything the pane shows goes to the file too.
+  e2e_start 80 25 "$GAME" "$(e2e_gate "piped-$locale"); $command"
   e2e_tmux pipe-pane -o -t "$E2E_SESSION" "cat >$out" || e2e_fail "pipe-pane"
+  e2e_open_gate "piped-$locale"
   e2e_wait_for "VORBY EGG SELECTOR" 15
   # Listing: .. ADDONS SAVES B1.EGG B2.EGG B3.EGG ...
   e2e_keys Down Down
@@ -368,8 +373,9 @@ for locale in UTF8 C; do
     e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
   done
   e2e_quit_answering_no
+  # Everything up to the program's end is in the file once the shell's line after it is.
+  e2e_wait_until "the terminal's output in $out" grep -qaF "[exit 0]" "$out"
   e2e_tmux pipe-pane -t "$E2E_SESSION"
-  sleep 0.3
   check_terminal_output "$out" "$locale" || e2e_fail "the terminal received more than glyphs ($locale locale)"
 done
 

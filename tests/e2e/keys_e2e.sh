@@ -80,8 +80,11 @@ expect_panel "o" "OLD.EGG" "N16.EGG"
 e2e_keys c
 expect_panel "c past the end, round to the top" "CASTLE.EGG" "CASTLE.EGG"
 e2e_keys x Z
-sleep 0.3
+e2e_wait_keys_read
 expect_panel "no name begins with x or z" "CASTLE.EGG" "CASTLE.EGG"
+# The highlight still moves on from where it was.
+e2e_keys Down
+expect_panel "Down after x and Z" "CAVE.EGG" "CASTLE.EGG"
 e2e_keys s
 expect_panel "s" "SAVES" "SAVES"
 
@@ -98,11 +101,13 @@ echo "--- a question takes only Y and N; a lone Escape ends the loop"
 e2e_keys Escape
 e2e_wait_for "Save this list of data files to EGGS.INI? Please press Y or N..."
 e2e_keys PageDown End Home a c C-c M-y M-n
-sleep 0.3
+e2e_wait_keys_read
 e2e_expect_screen "Save this list of data files to EGGS.INI? Please press Y or N..."
 expect_panel "keys during the question" "CASTLE.EGG" "SAVES"
+# N answers this very question: the next one comes, the program still runs.
 e2e_keys n
 e2e_wait_for "Run VORBY.EXE now? Please press Y or N..."
+e2e_screen | grep -qF '[exit ' && e2e_fail "a key during the save question answered it"
 e2e_keys n
 e2e_wait_for "[exit 0]"
 echo "ok"

@@ -152,6 +152,63 @@ e2e_wait_gone() {
 
 e2e_expect_screen() { e2e_screen | grep -qF -- "$1" || e2e_fail "expected on screen: $1"; }
 
+# e2e_wait_until WHAT COMMAND...: runs COMMAND every tenth of a second until it
+# succeeds, or fails saying WHAT never came after E2E_TIMEOUT seconds. A test
+# waits so for a state it can see, never for a fixed time.
+e2e_wait_until() {
+  local what="$1" waited=0
+  shift
+  until "$@"; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [ "$waited" -lt $((E2E_TIMEOUT * 10)) ] || e2e_fail "never came: $what"
+  done
+}
+
+# e2e_program_pid: the process id of the program under test running in the
+# pane (the newest one of that name on the pane's terminal), or nothing.
+e2e_program_pid() {
+  local tty
+  tty="$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_tty}')"
+  ps -t "${tty#/dev/}" -o pid=,comm= | awk -v name="$(basename "$EGGSEL" | cut -c1-15)" '$2 == name {pid = $1} END {print pid}'
+}
+
+# The number of the system call NAME (ppoll, flock) as /proc/PID/syscall gives it here.
+e2e_syscall_number() { printf '#include <sys/syscall.h>\nSYS_%s\n' "$1" | cpp -P | tail -n 1; }
+E2E_SYS_PPOLL="$(e2e_syscall_number ppoll)"
+
+# e2e_keys_all_read PID: true when that program waits for a key (blocked in
+# ppoll, the keyboard's one wait) and the pane's terminal holds no byte it has
+# not read: every key typed so far has been read and acted on. (The question to
+# tmux comes first: it has written the keys typed before it answers.)
+e2e_keys_all_read() {
+  local tty
+  tty="$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_tty}')" || return 1
+  [ "$(cut -d' ' -f1 "/proc/$1/syscall" 2>/dev/null)" = "$E2E_SYS_PPOLL" ] || return 1
+  [ "$(python3 -c 'import fcntl, os, struct, sys, termios
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+print(struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0])' "$tty")" = 0 ]
+}
+
+# e2e_wait_keys_read: waits until the program in the pane has read and acted on
+# every key typed so far and waits for the next: what the keys did (or did not
+# do) then shows. The check that a key did nothing comes after this.
+e2e_wait_keys_read() {
+  local pid
+  pid="$(e2e_program_pid)"
+  [ -n "$pid" ] || e2e_fail "no $(basename "$EGGSEL") runs in the pane"
+  e2e_wait_until "the program read every key typed and waits for the next" e2e_keys_all_read "$pid"
+}
+
+# e2e_gate NAME: shell text that waits until e2e_open_gate NAME (or until the
+# test's scratch folder is gone), for a command that must not go on before the
+# test has seen something, such as keys piped in after the first screen.
+e2e_gate() {
+  [ -n "$E2E_SCRATCH" ] || E2E_SCRATCH="$(mktemp -d /tmp/e2XXXXXX)"
+  printf "until [ -e '%s/gate-%s' ] || [ ! -d '%s' ]; do sleep 0.1; done" "$E2E_SCRATCH" "$1" "$E2E_SCRATCH"
+}
+e2e_open_gate() { touch "$E2E_SCRATCH/gate-$1"; }
+
 E2E_QUESTION_SAVE="Save this list of data files to EGGS.INI? Please press Y or N..."
 E2E_QUESTION_RUN="Run VORBY.EXE now? Please press Y or N..."
 

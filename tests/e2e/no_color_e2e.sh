@@ -17,11 +17,13 @@ colour_codes() {
     grep -xE '3[0-8]|4[0-8]|9[0-7]|10[0-7]' | sort -u | tr '\n' ' '
 }
 
-# run_with ENVIRONMENT: the program started with that environment, at its first screen.
+# run_with ENVIRONMENT: the program started with that environment, at its
+# first screen, whole: the list, drawn last, shows and the program waits for a key.
 run_with() {
   e2e_start 80 25 "$GAME" "env $1 $EGGSEL"
   e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
-  sleep 0.3
+  e2e_wait_for "P: C:"
+  e2e_wait_keys_read
 }
 
 echo "--- NO_COLOR=1: no colour, the highlight in reverse"

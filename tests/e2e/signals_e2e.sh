@@ -62,7 +62,7 @@ e2e_wait_gone "VORBY EGG SELECTOR"
 e2e_type "echo \"[after \$?]\""
 e2e_keys Enter
 e2e_wait_for "[after 130]"
-expect_equal "$(wc -l <"$E2E_SCRATCH/runs")" "1" "times the loop ran the program"
+e2e_expect_equal "$(wc -l <"$E2E_SCRATCH/runs")" "1" "times the loop ran the program"
 e2e_type "sh -c 'echo \$\$ >$PIDFILE; exec $EGGSEL'"
 e2e_keys Enter
 e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
@@ -99,14 +99,17 @@ for stop in TSTP STOP STOP+CONT; do
   e2e_type_command "fg"
   e2e_wait_for "VORBY EGG SELECTOR"
   e2e_wait_background 4 8 46
-  sleep 0.3
-  after="$(e2e_cells)"
-  [ "$before" = "$after" ] || e2e_fail "the screen after SIG$stop and SIGCONT differs:
-$(diff <(echo "$before") <(echo "$after") | head -n 20)"
+  # The very screen of before, once drawn again; with a limit, what differs is shown.
+  waited=0
+  until [ "$(e2e_cells)" = "$before" ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [ "$waited" -lt $((E2E_TIMEOUT * 10)) ] || e2e_fail "the screen after SIG$stop and SIGCONT differs:
+$(diff <(echo "$before") <(e2e_cells) | head -n 20)"
+  done
   # Raw mode again: Ctrl-C is a plain key, Up moves the highlight back.
   e2e_keys C-c Up
-  sleep 0.3
-  e2e_expect_equal "$(e2e_background_at 4 7)" "46" "the highlight after Up, once resumed"
+  e2e_wait_background 4 7 46
   e2e_keys q n n
   e2e_wait_for "[exit 0]"
   expect_terminal_back
@@ -131,8 +134,7 @@ echo "--- started under setsid: drawn on standard input's terminal"
 e2e_run_in_shell "$DEMO" "setsid -w $EGGSEL"
 e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
 e2e_keys Down
-sleep 0.3
-e2e_expect_equal "$(e2e_background_at 4 8)" "46" "highlight after Down under setsid"
+e2e_wait_background 4 8 46
 e2e_keys q n n
 e2e_wait_for "[exit 0]"
 
@@ -148,7 +150,11 @@ echo "--- monochrome (vt100) and eight colours (screen): the highlight shows"
 for term in vt100 screen; do
   start_eggsel "TERM=$term "
   e2e_keys Down
-  sleep 0.3
+  if [ "$term" = vt100 ]; then
+    e2e_wait_until "the highlight in reverse on row 8" eval 'e2e_screen_colours | sed -n 8p | grep -qE "$REVERSE"'
+  else
+    e2e_wait_background 4 8 46
+  fi
   row7="$(e2e_screen_colours | sed -n 7p)"
   row8="$(e2e_screen_colours | sed -n 8p)"
   if [ "$term" = vt100 ]; then
@@ -183,7 +189,8 @@ e2e_shell 60 20 "$DEMO"
 e2e_type_command "LINES=25 COLUMNS=80 $EGGSEL"
 e2e_wait_for "Please make the window at least 80 x 25 (now 60 x 20)"
 e2e_keys Down Down Down Down Enter y q y y
-sleep 0.5
+# Read while the window is too small, every one of them, before it grows.
+e2e_wait_keys_read
 e2e_resize 80 25
 e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
 e2e_expect_equal "$(e2e_background_at 4 7)" "46" "the highlight where it was"

@@ -31,8 +31,9 @@ look() {
 # suspend_and_resume WHAT cells|text: Ctrl-Z, the shell's own terminal (cooked:
 # what is typed echoes and runs), then fg and the very screen of before.
 suspend_and_resume() {
-  local before after
-  sleep 0.2
+  local before after waited=0
+  # The screen as the keys so far left it, all of them read.
+  e2e_wait_keys_read
   before="$(look "$2")"
   e2e_keys C-z
   e2e_wait_for "Stopped"
@@ -45,10 +46,13 @@ suspend_and_resume() {
   e2e_type "fg"
   e2e_keys Enter
   e2e_wait_for "VORBY EGG SELECTOR"
-  sleep 0.3
-  after="$(look "$2")"
-  [ "$before" = "$after" ] || e2e_fail "$1: the screen after fg differs:
+  # The very screen of before, once drawn again; with a limit, what differs is shown.
+  until after="$(look "$2")"; [ "$before" = "$after" ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [ "$waited" -lt $((E2E_TIMEOUT * 10)) ] || e2e_fail "$1: the screen after fg differs:
 $(diff <(echo "$before") <(echo "$after") | head -n 20)"
+  done
 }
 
 e2e_shell 80 25 "$GAME"
@@ -76,8 +80,9 @@ e2e_keys q
 e2e_wait_for "Save this list of data files to EGGS.INI? Please press Y or N..."
 suspend_and_resume "question" text
 e2e_keys Enter x Escape
-sleep 0.3
+e2e_wait_keys_read
 e2e_expect_screen "Save this list of data files to EGGS.INI? Please press Y or N..."
+# N answers this very question: the next one comes.
 e2e_keys n
 e2e_wait_for "Run VORBY.EXE now? Please press Y or N..."
 e2e_keys n

@@ -86,9 +86,14 @@ expect_file_panel 7 "after Up"
 # Ctrl-C and Ctrl-\ are plain keys: nothing acts on them and the program stays
 # (Ctrl-Z suspends it: suspend_e2e.sh).
 e2e_keys C-c 'C-\'
-sleep 0.5
+e2e_wait_keys_read
 e2e_expect_screen "VORBY EGG SELECTOR"
 e2e_screen | grep -qF '[exit ' && e2e_fail "Ctrl-C or Ctrl-\\ ended the program"
+# Still the same program, taking keys: Down moves the highlight.
+e2e_keys Down
+e2e_wait_background 4 8 "$CYAN"
+e2e_keys Up
+e2e_wait_background 4 7 "$CYAN"
 
 # A lone Escape ends the main loop, as q does; the closing question then comes up.
 e2e_keys Escape
@@ -153,8 +158,12 @@ e2e_wait_for "[exit 143]"
 expect_clean_shell
 
 echo "--- keys from a pipe: the screen still shows on the terminal"
-e2e_run_in_shell "$DEMO" "(sleep 1; printf 'q') | $EGGSEL"
+# The key comes once the screen shows, and the input ends once the question shows.
+e2e_run_in_shell "$DEMO" "($(e2e_gate screen); printf 'q'; $(e2e_gate question)) | $EGGSEL"
 e2e_wait_for "VORBY EGG SELECTOR"
+e2e_open_gate screen
+e2e_wait_for "Please press Y or N"
+e2e_open_gate question
 e2e_wait_for "Keyboard input ended"
 e2e_wait_for "[exit 1]"
 fatal_row="$(e2e_row_of "EGG SELECTOR FATAL ERROR:")"

@@ -10,6 +10,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/dosfs/dos_names.h"
+
 namespace {
 
 constexpr std::uint32_t NONE = ~std::uint32_t{0};
@@ -19,18 +21,6 @@ constexpr std::size_t MERGE_SHARE = 64;
 // The name of an alias as made.
 std::string_view made_name(const DosAlias& alias) {
   return std::string_view(alias.made, alias.length + (alias.made[alias.length] == '.' ? 1 : 0));
-}
-
-// C's strncmp over at most `count` bytes of two texts (strcmp for npos): the
-// sign of the first difference, as unsigned bytes, a text's end as a zero.
-int compare_text(std::string_view a, std::string_view b, std::size_t count = std::string_view::npos) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const int x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
-    const int y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
-    if (x != y) return x < y ? -1 : 1;
-    if (x == 0) return 0;
-  }
-  return 0;
 }
 
 // NUL-padded, the names compare as C's strcmp compares them.
@@ -345,12 +335,12 @@ const DosAlias& dos_aliases_at(const DosAliases& aliases, std::size_t place) {
 }
 
 std::size_t dos_aliases_before(const DosAliases& aliases, std::string_view text) {
-  return count_while(aliases, [text](const DosAlias& alias) { return compare_text(made_name(alias), text) < 0; });
+  return count_while(aliases, [text](const DosAlias& alias) { return dos_compare_text(made_name(alias), text) < 0; });
 }
 
 std::size_t dos_aliases_through_prefix(const DosAliases& aliases, std::string_view prefix) {
   return count_while(aliases, [prefix](const DosAlias& alias) {
-    return compare_text(made_name(alias), prefix, prefix.size()) <= 0;
+    return dos_compare_text(made_name(alias), prefix, prefix.size()) <= 0;
   });
 }
 

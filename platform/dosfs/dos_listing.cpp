@@ -87,18 +87,6 @@ bool comes_before(const DosListedName& a, const DosListedName& b) {
   return (a.word & ORDER_MASK) < (b.word & ORDER_MASK);
 }
 
-// C's strncmp over at most `count` bytes (and strcmp for the rest of the
-// text when count is npos): the sign of the first difference, as unsigned bytes.
-int compare_text(std::string_view a, std::string_view b, std::size_t count = std::string_view::npos) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const int x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
-    const int y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
-    if (x != y) return x < y ? -1 : 1;
-    if (x == 0) return 0;
-  }
-  return 0;
-}
-
 // A trailing dot goes, but not from "." or "..".
 std::string_view without_trailing_dot(std::string_view name) {
   if (name.empty() || name.back() != '.' || name == "." || name == "..") return name;
@@ -121,11 +109,11 @@ AliasQuery alias_query(std::string_view name) {
 // is longer than the alias's "~" and number make room for.
 int compare_with_alias(const AliasQuery& query, const DosAlias& alias) {
   const std::string_view name = dos_alias_name(alias);
-  if (alias.tilde >= name.size()) return compare_text(query.name, name);  // an alias has its "~" (a real name may not)
+  if (alias.tilde >= name.size()) return dos_compare_text(query.name, name);  // an alias has its "~" (a real name may not)
   const std::size_t number_length = alias.number_size;
   std::size_t count = alias.tilde;
   if (query.name_part > count + number_length) count = query.name_part - number_length;
-  return compare_text(query.name, name, count);
+  return dos_compare_text(query.name, name, count);
 }
 
 // The aliases given so far that share a start (the part before their "~"):

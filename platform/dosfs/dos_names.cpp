@@ -166,3 +166,13 @@ bool dos_name_is_valid(std::string_view name) {
   if (dot == 0 || dot > BASE_LENGTH) return false;
   return dot == name.size() || (name.size() - dot - 1 >= 1 && name.size() - dot - 1 <= EXTENSION_LENGTH);
 }
+
+int dos_compare_text(std::string_view a, std::string_view b, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const int x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+    const int y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
+  return 0;
+}

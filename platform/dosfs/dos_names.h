@@ -27,6 +27,11 @@ std::optional<std::string> dos_make_name(std::string_view current, std::string_v
 // True for a byte DOS takes in a path (dos_make_name refuses a path holding any other).
 bool dos_path_byte(char c);
 
+// C's strncmp over at most `count` bytes of two texts (strcmp for npos), as
+// DOSBox compares names: the sign of the first difference, as unsigned bytes,
+// a text's end as a zero.
+int dos_compare_text(std::string_view a, std::string_view b, std::size_t count = std::string_view::npos);
+
 // The names of a full path made by dos_make_name, in order ("A\B" gives A, B; "" none).
 std::vector<std::string_view> dos_path_names(std::string_view full_path);
 

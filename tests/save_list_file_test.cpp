@@ -809,8 +809,11 @@ TEST(SaveAttacks, RootSavingWhileSheSwapsTheListFileFromBeforeStartUpNeverWrites
         for (const std::string& name : hers) ASSERT_EQ(read_file_bytes(name), OLD) << context << ": " << name;
       }
     }
-    // Whenever both start-up and save met her list file, it was saved.
-    EXPECT_GT(saves, 0) << c.what << ": " << refusals << " refused";
+    // Each try either saved over her list file or was refused: a list file
+    // swapped since start-up is another file, which the save refuses, so how
+    // many of each depends on the timing alone (seen from 0 to about 70 saves
+    // in 150). That a save goes through when nothing changed, the other tests show.
+    std::printf("%s: %d saved, %d refused\n", c.what, saves, refusals);
   }
 }
 

@@ -11,8 +11,9 @@ EGGSEL_PACKAGES_FUZZ=(clang libclang-rt-14-dev ninja-build)
 # programs under DOSBox; bubblewrap for the game's sandbox, dosfstools and
 # mtools for the disk images a hostile game mounts), and the fuzzers.
 EGGSEL_PACKAGES_TEST=(libgtest-dev acl tmux python3 dosbox nasm bubblewrap dosfstools mtools "${EGGSEL_PACKAGES_FUZZ[@]}")
-# package: the .deb (dpkg-shlibdeps works out its dependencies; CPack needs file).
-EGGSEL_PACKAGES_PACKAGE=(dpkg-dev file)
+# package: dpkg-buildpackage and git; the rest is the source package's
+# Build-Depends (debian/control), which ensure_build_depends installs.
+EGGSEL_PACKAGES_PACKAGE=(dpkg-dev git)
 # bench: Google Benchmark, python3, and strace and GNU time for two of the figures.
 EGGSEL_PACKAGES_BENCH=(libbenchmark-dev python3 strace time)
 # fresh-machine: the tool that builds the fresh Debian systems of scripts/fresh-machine.
@@ -26,7 +27,7 @@ eggsel_packages() {
       build) names+=("${EGGSEL_PACKAGES_BUILD[@]}") ;;
       fuzz) names+=("${EGGSEL_PACKAGES_BUILD[@]}" "${EGGSEL_PACKAGES_FUZZ[@]}") ;;
       test) names+=("${EGGSEL_PACKAGES_BUILD[@]}" "${EGGSEL_PACKAGES_TEST[@]}") ;;
-      package) names+=("${EGGSEL_PACKAGES_BUILD[@]}" "${EGGSEL_PACKAGES_PACKAGE[@]}") ;;
+      package) names+=("${EGGSEL_PACKAGES_PACKAGE[@]}") ;;
       fresh-machine) names+=("${EGGSEL_PACKAGES_FRESH_MACHINE[@]}") ;;
       bench) names+=("${EGGSEL_PACKAGES_BUILD[@]}" "${EGGSEL_PACKAGES_BENCH[@]}") ;;
       *) echo "eggsel_packages: no set '$set'" >&2; return 1 ;;
@@ -53,27 +54,44 @@ ensure_packages() {
   done
   [ "${#missing[@]}" -gt 0 ] || return 0
 
-  local install="apt-get install -y --no-install-recommends ${missing[*]}"
+  as_root_apt "$who" "the Debian packages it needs: ${missing[*]}" "apt-get install -y --no-install-recommends ${missing[*]}" \
+    install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# ensure_build_depends WHO SOURCE-DIR: installs the Build-Depends of the source
+# package in SOURCE-DIR (apt-get build-dep) when dpkg-checkbuilddeps finds some missing.
+ensure_build_depends() {
+  local who="$1" dir="$2" unmet
+  unmet=$(cd "$dir" && dpkg-checkbuilddeps 2>&1) && return 0
+  as_root_apt "$who" "the package's build dependencies: ${unmet##*: }" "apt-get build-dep $dir" build-dep -y -qq "$dir"
+}
+
+# as_root_apt WHO WHAT SHOWN ARGUMENT...: says it installs WHAT, then runs
+# apt-get update and apt-get ARGUMENT... as root (through sudo when not root).
+# When that cannot be done it stops the script with one line naming the
+# command (SHOWN) to run by hand.
+as_root_apt() {
+  local who="$1" what="$2" shown="$3"
+  shift 3
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
-    install="sudo $install"
+    shown="sudo $shown"
     # sudo asks for a password on the terminal, not on standard input (which may be piped keys).
     if command -v sudo >/dev/null 2>&1 && { sudo -n true 2>/dev/null || { : </dev/tty; } 2>/dev/null; }; then
       sudo=(sudo)
     else
-      echo "$who: missing Debian packages; install them first with: $install" >&2
+      echo "$who: missing Debian packages; install them first with: $shown" >&2
       exit 1
     fi
   fi
-  echo "$who: installing the Debian packages it needs: ${missing[*]}"
+  echo "$who: installing $what"
   local log
   log=$(mktemp)
   if ! "${sudo[@]}" apt-get update -qq </dev/null >"$log" 2>&1 ||
-     ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-         "${missing[@]}" </dev/null >>"$log" 2>&1; then
+     ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@" </dev/null >>"$log" 2>&1; then
     tail -n 20 "$log" >&2
     rm -f "$log"
-    echo "$who: could not install the packages it needs; install them with: $install" >&2
+    echo "$who: could not install the packages it needs; install them with: $shown" >&2
     exit 1
   fi
   rm -f "$log"

@@ -192,7 +192,10 @@ print(struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0])' "$tt
 
 # e2e_wait_keys_read: waits until the program in the pane has read and acted on
 # every key typed so far and waits for the next: what the keys did (or did not
-# do) then shows. The check that a key did nothing comes after this.
+# do) then shows. The check that a key did nothing comes after this. After a
+# lone Escape the program waits briefly for the rest of a sequence, and a key
+# typed then joins it (as Alt and that key): end such keys with one that
+# completes the Escape, such as Down.
 e2e_wait_keys_read() {
   local pid
   pid="$(e2e_program_pid)"

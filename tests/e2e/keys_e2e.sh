@@ -7,18 +7,9 @@ EGGSEL="$(realpath "$1")"
 source "$(dirname "$0")/lib.sh"
 
 expect_equal() { [ "$1" = "$2" ] || e2e_fail "$3: expected '$2', got '$1'"; }
-CYAN=46
 
 # The name on the highlighted row of the file panel, and the name on its first row.
-highlighted() {
-  local row
-  for row in $(seq 7 16); do
-    if [ "$(e2e_background_at 4 "$row")" = "$CYAN" ]; then
-      e2e_text_at 4 "$row" 15 | sed 's/ *$//'
-      return
-    fi
-  done
-}
+highlighted() { e2e_highlighted; }
 first_row() { e2e_text_at 4 7 15 | sed 's/ *$//'; }
 
 # expect_panel WHAT HIGHLIGHTED FIRST_ROW: waits for the highlight, then checks the panel's scroll.

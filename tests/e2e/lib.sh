@@ -165,6 +165,18 @@ e2e_wait_until() {
   done
 }
 
+# e2e_highlighted: the name on the file panel's highlighted row (its cyan
+# background, 46), or nothing when no row is highlighted.
+e2e_highlighted() {
+  local row
+  for row in $(seq 7 16); do
+    if [ "$(e2e_background_at 4 "$row")" = 46 ]; then
+      e2e_text_at 4 "$row" 15 | sed 's/ *$//'
+      return
+    fi
+  done
+}
+
 # e2e_program_pid: the process id of the program under test running in the
 # pane (the newest one of that name on the pane's terminal), or nothing.
 e2e_program_pid() {

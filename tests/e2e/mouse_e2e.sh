@@ -10,7 +10,6 @@ set -u
 EGGSEL="$(realpath "$1")"
 source "$(dirname "$0")/lib.sh"
 
-CYAN=46
 e2e_demo_game
 GAME="$E2E_GAME"
 cp "$GAME/EGGS/CAVE.EGG" "$GAME/EGGS/crystal hen caves.egg"
@@ -24,32 +23,12 @@ DIR="$(e2e_dos_path "$GAME")"
 # The pane's modes as tmux keeps them: keypad transmit (cursor keys and
 # keypad), and mouse reports (any button, SGR form).
 modes() { e2e_tmux display-message -p -t "$E2E_SESSION" '#{keypad_cursor_flag}#{keypad_flag} #{mouse_standard_flag}#{mouse_sgr_flag}'; }
-expect_modes() {
-  local waited=0
-  until [ "$(modes)" = "$1" ]; do
-    sleep 0.1
-    waited=$((waited + 1))
-    [ "$waited" -lt $((E2E_TIMEOUT * 10)) ] || e2e_fail "$2: the terminal's modes are '$(modes)', not '$1'"
-  done
-}
+modes_are() { [ "$(modes)" = "$1" ]; }
+expect_modes() { e2e_wait_until "$2: the terminal's modes '$1'" modes_are "$1"; }
 
-highlighted() {
-  local row
-  for row in $(seq 7 16); do
-    if [ "$(e2e_background_at 4 "$row")" = "$CYAN" ]; then
-      e2e_text_at 4 "$row" 15 | sed 's/ *$//'
-      return
-    fi
-  done
-}
-expect_highlight() {
-  local waited=0
-  until [ "$(highlighted)" = "$1" ]; do
-    sleep 0.1
-    waited=$((waited + 1))
-    [ "$waited" -lt $((E2E_TIMEOUT * 10)) ] || e2e_fail "$2: the highlight is on '$(highlighted)', not '$1'"
-  done
-}
+highlighted() { e2e_highlighted; }
+highlight_is() { [ "$(highlighted)" = "$1" ]; }
+expect_highlight() { e2e_wait_until "$2: the highlight on '$1'" highlight_is "$1"; }
 status_is() { e2e_wait_for "║ $1"; }
 
 # The terminal's bytes for the mouse: press and release of the left button, the wheel.

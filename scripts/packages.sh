@@ -4,8 +4,9 @@
 
 # build: the program and the demo's data files.
 EGGSEL_PACKAGES_BUILD=(cmake make g++ libncurses-dev)
-# fuzz: clang with libFuzzer (clang 14's runtime, Debian 12's clang), built with Ninja.
-EGGSEL_PACKAGES_FUZZ=(clang libclang-rt-14-dev ninja-build)
+# fuzz: clang with libFuzzer (clang 14's runtime, Debian 12's clang), built with
+# Ninja; llvm for llvm-symbolizer, which names the functions whose coverage is counted.
+EGGSEL_PACKAGES_FUZZ=(clang libclang-rt-14-dev llvm ninja-build)
 # test: the unit tests (GoogleTest, and acl's setfacl for the list file's ACLs),
 # the end-to-end tests (tmux, python3, and DOSBox and nasm for real DOS
 # programs under DOSBox; bubblewrap for the game's sandbox, dosfstools and

@@ -119,11 +119,11 @@ act:    cmp byte [linebuf+1], ' '
 ; word ends at the path).
 report: push dx
         mov dx, linebuf
-        call puts_
+        call puts
         mov dx, str_sp
-        call puts_
+        call puts
         pop dx
-        jmp puts_
+        jmp puts
 
 ; "L path ! code" for the error code in AX.
 failed: push ax
@@ -347,30 +347,13 @@ decimal:
         mov byte [di], 0
         ret
 
-; puts_: the zero-terminated text at DX to FOUND.TXT; putline adds CR LF.
-puts_:  push si
-        push bx
-        push cx
-        mov si, dx
-        xor cx, cx
-.len:   cmp byte [si], 0
-        je .w
-        inc si
-        inc cx
-        jmp .len
-.w:     jcxz .r
-        mov bx, [output]
-        mov ah, 40h
-        int 21h
-.r:     pop cx
-        pop bx
-        pop si
-        ret
+; puts (puts.inc): the zero-terminated text at DX to FOUND.TXT; putline adds CR LF.
+%include "puts.inc"
 putline:
-        call puts_
+        call puts
 newline:
         mov dx, str_crlf
-        jmp puts_
+        jmp puts
 
 str_found   db 'FOUND.TXT', 0
 str_script  db 'ATTACK.TXT', 0

@@ -261,25 +261,8 @@ open_one:
 .ret:   pop si
         ret
 
-; puts: the zero-terminated text at DX to standard output; putline adds CR LF.
-puts:   push si
-        push bx
-        push cx
-        mov si, dx
-        xor cx, cx
-.len:   cmp byte [si], 0
-        je .w
-        inc si
-        inc cx
-        jmp .len
-.w:     jcxz .r
-        mov bx, [output]
-        mov ah, 40h
-        int 21h
-.r:     pop cx
-        pop bx
-        pop si
-        ret
+; puts (puts.inc): the zero-terminated text at DX to standard output; putline adds CR LF.
+%include "puts.inc"
 putline:
         call puts
         mov dx, str_crlf

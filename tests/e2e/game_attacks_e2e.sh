@@ -61,7 +61,7 @@ SCRATCH_NAME="$(basename "$S" | tr a-z A-Z)"
 mkdir -p "$S/bin" "$S/fake" "$S/games"
 cp "$EGGSEL" "$S/bin/eggsel" && chmod 755 "$S/bin/eggsel" || e2e_fail "cannot copy the program"
 EGGSEL="$S/bin/eggsel"  # the build folder may lie where the player cannot reach
-nasm -f bin -o "$S/attack.com" "$HERE/../dos/attack.asm" || e2e_fail "nasm: attack.asm"
+nasm -f bin -i "$HERE/../dos/" -o "$S/attack.com" "$HERE/../dos/attack.asm" || e2e_fail "nasm: attack.asm"
 nasm -f bin -o "$S/boot.bin" "$HERE/../dos/boot.asm" || e2e_fail "nasm: boot.asm"
 e2e_make_dos_exe "$S/attack.com" "$S/VORBY.EXE"
 "$E2E_MAKE_EGGS" "$S" >/dev/null || e2e_fail "make_demo_eggs"

@@ -359,7 +359,7 @@ e2e_sandbox_works() {
 
 # e2e_assemble_oracle COM: assembles it into COM, with nasm.
 e2e_assemble_oracle() {
-  nasm -f bin -o "$1" "$(dirname "${BASH_SOURCE[0]}")/../dos/oracle.asm" || e2e_fail "nasm could not assemble the DOS program"
+  nasm -f bin -i "$(dirname "${BASH_SOURCE[0]}")/../dos/" -o "$1" "$(dirname "${BASH_SOURCE[0]}")/../dos/oracle.asm" || e2e_fail "nasm could not assemble the DOS program"
 }
 # e2e_make_dos_exe COM EXE: the same program as an MZ executable that loads like
 # a .COM (code at CS:100h with CS = DS = SS = the PSP), as a DOS game is.

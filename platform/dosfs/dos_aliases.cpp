@@ -41,6 +41,21 @@ bool sorts_before(const DosAliases& aliases, const DosAlias& alias, std::uint64_
   return made_before(alias, aliases.made[id]);
 }
 
+// The first of places `low` to `high` - 1 (aliases `ids`, their heads `heads`,
+// in order) that the alias sorts before; `high` when none.
+std::uint32_t first_sorted_after(const DosAliases& aliases, const DosAlias& alias, std::uint64_t alias_head,
+                                 const std::uint64_t* heads, const std::uint32_t* ids, std::uint32_t low,
+                                 std::uint32_t high) {
+  while (low < high) {
+    const std::uint32_t middle = (low + high) / 2;
+    if (sorts_before(aliases, alias, alias_head, heads[middle], ids[middle]))
+      high = middle;
+    else
+      low = middle + 1;
+  }
+  return low;
+}
+
 std::uint16_t size_bit(const DosAlias& alias) { return static_cast<std::uint16_t>(1u << alias.number_size); }
 
 // What a node's parent keeps of it: how many aliases, the first, the number sizes.
@@ -115,15 +130,7 @@ std::uint32_t insert_below(DosAliases& aliases, std::uint32_t index, std::uint32
   if (aliases.nodes[index].leaf) {
     DosAliasNode& leaf = aliases.nodes[index];
     // After the last it does not sort before.
-    std::uint32_t low = 0;
-    std::uint32_t place = leaf.count;
-    while (low < place) {
-      const std::uint32_t middle = (low + place) / 2;
-      if (sorts_before(aliases, alias, head, leaf.heads[middle], leaf.entries[middle]))
-        place = middle;
-      else
-        low = middle + 1;
-    }
+    const std::uint32_t place = first_sorted_after(aliases, alias, head, leaf.heads, leaf.entries, 0, leaf.count);
     open_place(leaf, place);
     leaf.entries[place] = id;
     leaf.heads[place] = head;
@@ -134,16 +141,7 @@ std::uint32_t insert_below(DosAliases& aliases, std::uint32_t index, std::uint32
   {
     const DosAliasNode& node = aliases.nodes[index];
     // The last node below whose first alias it does not sort before.
-    std::uint32_t low = 1;
-    std::uint32_t high = node.count;
-    while (low < high) {
-      const std::uint32_t middle = (low + high) / 2;
-      if (sorts_before(aliases, alias, head, node.heads[middle], node.firsts[middle]))
-        high = middle;
-      else
-        low = middle + 1;
-    }
-    child = low - 1;
+    child = first_sorted_after(aliases, alias, head, node.heads, node.firsts, 1, node.count) - 1;
   }
   const std::uint32_t upper = insert_below(aliases, aliases.nodes[index].entries[child], id);
   DosAliasNode& node = aliases.nodes[index];  // the nodes may have moved

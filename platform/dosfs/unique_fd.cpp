@@ -19,3 +19,9 @@ void reset_fd(UniqueFd& owner) {
   if (owner.fd >= 0) close(owner.fd);
   owner.fd = -1;
 }
+
+int release_fd(UniqueFd& owner) {
+  const int fd = owner.fd;
+  owner.fd = -1;
+  return fd;
+}

@@ -16,3 +16,6 @@ struct UniqueFd {
 
 // Closes what `owner` holds, if anything, and leaves it holding nothing.
 void reset_fd(UniqueFd& owner);
+
+// Hands what `owner` holds to the caller, who closes it; `owner` holds nothing.
+int release_fd(UniqueFd& owner);

@@ -27,8 +27,9 @@ void BM_browse_to(benchmark::State& state) {
     make_mixed_directory(path, entries);
   }
   std::filesystem::current_path(path);
-  // The DOS view starts there, as the program's does in its start directory.
-  if (!dos_remember_start_dir()) {
+  // The DOS view is made there, as the program makes its own in its start directory.
+  DosView view;
+  if (!dos_view_open(view, "EGGS.INI")) {
     state.SkipWithError("the directory has no DOS path");
     return;
   }
@@ -37,13 +38,13 @@ void BM_browse_to(benchmark::State& state) {
 
   Browser browser;
   for (auto _ : state) {
-    browse_to(browser, ".");
+    browse_to(view, browser, ".");
     benchmark::DoNotOptimize(browser.entries.data());
   }
   // ".." and every subdirectory and data file.
-  if (browser.count != entries + 1) state.SkipWithError("the listing does not hold every entry");
+  if (entry_count(browser) != entries + 1) state.SkipWithError("the listing does not hold every entry");
   state.SetComplexityN(entries);
-  state.counters["entries"] = browser.count;
+  state.counters["entries"] = entry_count(browser);
 }
 
 const bool registered = [] {

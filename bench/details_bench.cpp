@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "bench_scratch.h"
-#include "browser/browser.h"
 #include "datafile/data_file.h"
-#include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/dos_view.h"
 #include "support/stdin_keys.h"
 #include "tools/egg_writer.h"
 
@@ -22,7 +21,6 @@ std::string data_file_in_scratch(const std::string& name, const std::vector<int>
   const std::string directory = bench_scratch_dir() + "/details";
   std::filesystem::create_directories(directory);
   std::filesystem::current_path(directory);
-  dos_remember_start_dir();
   if (!std::filesystem::exists(name)) {
     EggDescription description;
     description.episodes = episodes;
@@ -36,12 +34,13 @@ std::string data_file_in_scratch(const std::string& name, const std::vector<int>
 
 void show_details(benchmark::State& state, const std::string& name) {
   keys_on_stdin("");  // an error message would wait for a key: none comes, the run ends
-  Browser browser;
-  browser.currentDir = "C:\\BENCH";
+  // The DOS view is made where the file lies, as the program makes its own in its start directory.
+  DosView view;
+  dos_view_open(view, "EGGS.INI");
   int kind = 0;
   for (auto _ : state) {
     DosPin pin;
-    kind = read_data_file_details(browser, name, pin);
+    kind = read_data_file_details(view, name, pin);
     benchmark::DoNotOptimize(kind);
   }
   if (kind != KIND_PRIMARY) state.SkipWithError("the data file was not read as a primary data file");

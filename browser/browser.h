@@ -4,8 +4,9 @@
 #include <string>
 
 #include "browser/browser_record.h"
+#include "platform/dosfs/dos_view.h"
 
-void browse_to(Browser& browser, const std::string& path);
-void add_dir_entry(Browser& browser, const std::string& name, int isDirectory);
-void finish_listing(Browser& browser);
+// Changes the view's current directory to `path` and lists it: its
+// directories, then its data files. On failure a message, and nothing changes.
+void browse_to(DosView& view, Browser& browser, const std::string& path);
 void draw_file_panel(Browser& browser);

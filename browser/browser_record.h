@@ -1,6 +1,4 @@
-// The browser's record alone: the current directory and its listing. The
-// status line's messages and questions take it to put the directory back,
-// and they sit below the browser, so they see this and nothing of its workings.
+// The browser's record: the current directory and its listing.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +12,10 @@ struct DirEntry {
 };
 
 struct Browser {
-  std::vector<DirEntry> pending;  // entries found during a scan, in the order found
-  std::vector<DirEntry> entries;  // the finished listing
+  std::vector<DirEntry> entries;  // the listing, in the order found
   std::string currentDir;         // DOS path, at most 65 characters
-  int count = 0;
   int top = 0;     // entry shown on the first row of the file panel
   int cursor = 0;  // highlighted entry
 };
+
+inline int entry_count(const Browser& browser) { return static_cast<int>(browser.entries.size()); }

@@ -8,8 +8,7 @@
 
 #include "platform/dosfs/dos_file.h"
 #include "platform/dosfs/dos_pin.h"
-
-struct Browser;
+#include "platform/dosfs/dos_view.h"
 
 // Title and author bytes are stored as the character plus this, modulo 256.
 constexpr int TEXT_OFFSET = 0x2A;
@@ -48,14 +47,14 @@ DataFileDetails parse_data_file(DosFile& file, const std::string& path);
 // Finds the data file at the DOS path and holds it by `pin` (dos_pin.h, under
 // the rule of shared directories), then shows its details read through that
 // very handle, as show_held_file_details does, and returns its kind.
-int read_data_file_details(const Browser& browser, const std::string& path, DosPin& pin);
+int read_data_file_details(DosView& view, const std::string& path, DosPin& pin);
 
 // Opens the file a pin holds (none: a file that cannot be opened), shows its
 // details in the info panel, `path` on their first line and, when DOS reached
 // the file by a name that is not its own, its Linux name on the line below
 // (or a recoverable error on the status line), and returns its kind. Leaves
-// browser.currentDir on the status line.
-int show_held_file_details(const Browser& browser, const std::string& path, const DosPin& pin);
+// the status line at rest (screen.h).
+int show_held_file_details(const std::string& path, const DosPin& pin);
 
 // Whether the file an O_PATH handle holds is a data file: its information block
 // read through that handle without an error (nothing is shown).

@@ -1,6 +1,6 @@
+// Showing the details of a data file held by handle.
 #include <string>
 
-#include "browser/browser_record.h"
 #include "datafile/data_file.h"
 #include "platform/dosfs/dos_file.h"
 #include "screen/screen.h"
@@ -12,20 +12,19 @@ namespace {
 std::string name_line(const DosPin& pin) { return pin.linux_name.empty() ? std::string() : "Name:     " + pin.linux_name; }
 }  // namespace
 
-int show_held_file_details(const Browser& browser, const std::string& path, const DosPin& pin) {
+int show_held_file_details(const std::string& path, const DosPin& pin) {
   DosFile file;
   const bool opened = dos_open_held(file, pin.status == PinStatus::HELD ? pin.fd.fd : -1);
   show_status("GETTING FILE DETAILS...", 0);
   if (!opened) {
-    show_error("Couldn't open file for reading", browser);
-    show_status(browser.currentDir, 0);
+    show_error("Couldn't open file for reading");
     return KIND_UNUSABLE;
   }
   const DataFileDetails details = parse_data_file(file, path);
   // The details are drawn only for a file that passed every check; on an error
   // the info panel keeps what it showed and the file stays open until the key.
   if (!details.error.empty()) {
-    show_error(details.error, browser);
+    show_error(details.error);
   } else {
     const char empty_line[1] = {};
     const std::string name = name_line(pin);
@@ -34,6 +33,6 @@ int show_held_file_details(const Browser& browser, const std::string& path, cons
     show_info_panel(lines, DETAILS_LINES);
   }
   dos_close(file);
-  show_status(browser.currentDir, 0);
+  show_status_rest();
   return details.kind;
 }

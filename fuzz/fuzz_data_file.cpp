@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "browser/browser.h"
 #include "fuzz/fuzz_setup.h"
 #include "datafile/data_file.h"
 #include "platform/console/console.h"
@@ -22,28 +21,27 @@ constexpr int TITLE_INFO_LINE = 4;  // the info panel's rows: file, blank, type,
 
 // The file's details read as a player's choice of it is: found by its DOS path
 // in the current directory, held, read and shown. Returns the kind.
-int read_input(const std::string& current_dir, const std::uint8_t* data, std::size_t size) {
+int read_input(FuzzPlace& place, const std::uint8_t* data, std::size_t size) {
   write_fuzz_input(DATA_FILE, data, size);
   // Enough keys for any error message; the terminal is never opened, so nothing is drawn.
   keys_on_stdin(std::string(16, 'x'));
-  Browser browser;
-  browser.currentDir = current_dir;
   DosPin pin;
-  return read_data_file_details(browser, DATA_FILE, pin);
+  return read_data_file_details(place.view, DATA_FILE, pin);
 }
 
-std::string current_dir;
+// The fuzzer's state between inputs (libFuzzer's calls carry none).
+FuzzPlace place;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  current_dir = enter_fuzz_directory();
+  enter_fuzz_directory(place);
   EggDescription seed;
   seed.title = "THE KNOWN-GOOD SEED";
   seed.author = "FUZZ";
   seed.type = 1;
   seed.episodes = {3, 40};
   const std::string bytes = egg_bytes(seed);
-  const int kind = read_input(current_dir, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  const int kind = read_input(place, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   const std::string title = info_line(TITLE_INFO_LINE);
   if (kind != KIND_PRIMARY || title != "Title:    THE KNOWN-GOOD SEED")
     seed_not_reached("fuzz_data_file", "(a primary data file) gave kind " + std::to_string(kind) + ", title line '" +
@@ -52,10 +50,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const int kind = read_input(current_dir, data, size);
+  const int kind = read_input(place, data, size);
   if (kind < 0 || kind > 256) __builtin_trap();
-  for (std::size_t i = 0; i < current_dir.size(); ++i) {
-    if (console_char_at(STATUS_COLUMN + static_cast<int>(i), STATUS_ROW) != current_dir[i]) __builtin_trap();
+  for (std::size_t i = 0; i < place.dir.size(); ++i) {
+    if (console_char_at(STATUS_COLUMN + static_cast<int>(i), STATUS_ROW) != place.dir[i]) __builtin_trap();
   }
   return 0;
 }

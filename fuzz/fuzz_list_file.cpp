@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string>
 
-#include "browser/browser.h"
 #include "fuzz/fuzz_setup.h"
 #include "platform/console/console.h"
 #include "support/stdin_keys.h"
@@ -44,31 +43,32 @@ bool is_trusted_path(const std::string& path) {
 }
 
 // The list file read as at start-up, from the start directory, into `selection`.
-void read_input(const std::string& current_dir, const std::uint8_t* data, std::size_t size, Selection& selection) {
+void read_input(FuzzPlace& place, const std::uint8_t* data, std::size_t size, Selection& selection) {
   write_fuzz_input(LIST_FILE_NAME, data, size);
   // Every refused entry (a repeat, a sixth one) waits for a key; a line of at
   // least two bytes and its line feed come before each, so this is plenty. Running
   // out would end the process through the fatal path.
   keys_on_stdin(std::string(size + 16, 'x'));
   Browser browser;
-  browser.currentDir = current_dir;
+  browser.currentDir = place.dir;
   // Whatever the reader shows, the directory must be back on the status line, steady, when it is done.
-  show_status(current_dir, 0);
-  load_list_file(LIST_FILE_NAME, browser, selection);
+  set_status_rest(place.dir);
+  load_list_file(place.view, LIST_FILE_NAME, browser, selection);
 }
 
-std::string current_dir;
+// The fuzzer's state between inputs (libFuzzer's calls carry none).
+FuzzPlace place;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  current_dir = enter_fuzz_directory();
+  enter_fuzz_directory(place);
   // A header, a section the reader passes over, then the list's own section:
   // a line relative to the start directory and one in lower case with slashes.
   const std::string seed =
       "Written by hand\r\n\r\n[OTHER]\r\nNOT.EGG\r\n[EGGS]\r\nEGGS\\ONE.EGG\r\nc:/games/two.egg\r\n";
   Selection selection;
-  read_input(current_dir, reinterpret_cast<const std::uint8_t*>(seed.data()), seed.size(), selection);
-  const std::string one = current_dir + "\\EGGS\\ONE.EGG";
+  read_input(place, reinterpret_cast<const std::uint8_t*>(seed.data()), seed.size(), selection);
+  const std::string one = place.dir + "\\EGGS\\ONE.EGG";
   const std::string two = "C:\\GAMES\\TWO.EGG";
   if (selection.count != 2 || selection.paths[0] != one || selection.paths[1] != two) {
     std::string got;
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (has_long_line(data, size)) return -1;  // -1: not added to the corpus
   Selection selection;
-  read_input(current_dir, data, size, selection);
+  read_input(place, data, size, selection);
 
   if (selection.count < 0 || selection.count > MAX_SLOTS) __builtin_trap();
   for (int i = 0; i < selection.count; ++i) {
@@ -94,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = selection.count; i < MAX_SLOTS; ++i) {
     if (!selection.paths[i].empty()) __builtin_trap();
   }
-  for (std::size_t i = 0; i < current_dir.size(); ++i) {
-    if (console_char_at(STATUS_COLUMN + static_cast<int>(i), STATUS_ROW) != current_dir[i]) __builtin_trap();
+  for (std::size_t i = 0; i < place.dir.size(); ++i) {
+    if (console_char_at(STATUS_COLUMN + static_cast<int>(i), STATUS_ROW) != place.dir[i]) __builtin_trap();
   }
   if (console_text_colour_at(STATUS_COLUMN, STATUS_ROW) != WHITE) __builtin_trap();
   return 0;

@@ -7,23 +7,24 @@
 #include <optional>
 #include <random>
 
-#include "platform/dosfs/dos_dir.h"
+#include "selection/list_file.h"
 #include "screen/screen.h"
 
-std::string enter_fuzz_directory() {
+void enter_fuzz_directory(FuzzPlace& place) {
   std::random_device random;
   // An 8.3 name: the DOS path is the Linux one's names upper-cased, or their aliases.
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("FZ" + std::to_string(random() % 1000000));
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
-  const std::optional<std::string> dos_path = dos_remember_start_dir();
+  const std::optional<std::string> dos_path = dos_view_open(place.view, LIST_FILE_NAME);
   if (!dos_path) {
     std::fprintf(stderr, "fuzz: %s has no DOS path; no input could be reached\n", dir.c_str());
     std::exit(1);
   }
+  place.dir = *dos_path;
   draw_main_screen();
-  return *dos_path;
+  set_status_rest(place.dir);
 }
 
 void write_fuzz_input(const char* name, const std::uint8_t* data, std::size_t size) {

@@ -5,13 +5,23 @@
 #include <cstdint>
 #include <string>
 
-// Enters a private directory, made once per run, and keeps it as the start
-// directory, as the program keeps the one it is started in: the inputs are
-// found there by their DOS paths, and the list file's relative lines are taken
-// from there. Draws the screen in the model (the terminal is never opened, so
-// nothing reaches it). Returns the directory's DOS path; ends the run with a
-// message when it has none, since no input could then be reached.
-std::string enter_fuzz_directory();
+#include "platform/dosfs/dos_view.h"
+
+// Where a fuzz target reads its inputs: its own DOS view, and the DOS path of
+// its directory.
+struct FuzzPlace {
+  DosView view;
+  std::string dir;
+};
+
+// Enters a private directory, made once per run, and makes the place's DOS
+// view there, as the program makes its own in the directory it is started in:
+// the inputs are found there by their DOS paths, and the list file's relative
+// lines are taken from there. Draws the screen in the model (the terminal is
+// never opened, so nothing reaches it), the directory on the status line. Ends
+// the run with a message when the directory has no DOS path, since no input
+// could then be reached.
+void enter_fuzz_directory(FuzzPlace& place);
 
 // Replaces `name` in the current directory with the input's bytes.
 void write_fuzz_input(const char* name, const std::uint8_t* data, std::size_t size);

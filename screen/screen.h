@@ -1,15 +1,15 @@
 // The text screen: layout, status line, messages, questions, keys and the fatal
 // path. Each operation is implemented by the file of its name, the layout
 // (draw_main_screen, show_info_panel, HELP_TEXT) by layout.cpp and the status
-// line's messages and questions by status_line.cpp.
+// line's messages and questions by status_line.cpp. The screen is one per
+// process, as the console model it draws on: what it shows is its own state,
+// and no caller passes it around.
 #pragma once
 
 #include <string>
 
 #include "platform/console/cp437.h"
 #include "screen/geometry.h"
-
-struct Browser;
 
 // Colours (PC text-mode numbers).
 constexpr int BLACK = 0;
@@ -19,6 +19,10 @@ constexpr int LIGHT_GREY = 7;
 constexpr int LIGHT_RED = 12;
 constexpr int YELLOW = 14;
 constexpr int WHITE = 15;
+
+// The file panel's text colours.
+constexpr int DIRECTORY_COLOUR = YELLOW;
+constexpr int DATA_FILE_COLOUR = WHITE;
 
 // Key codes returned by read_key.
 constexpr int KEY_ENTER_CODE = 13;
@@ -48,8 +52,16 @@ constexpr int STATUS_BUFFER = 80;  // formatted messages and questions hold at m
 void put_padded(const std::string& text, int width, char fill);
 void draw_box(int x1, int y1, int x2, int y2);
 void show_status(const std::string& text, int blink);
-void show_error(const std::string& message, const Browser& browser);
-int ask_yes_no(const std::string& question, const Browser& browser);
+// The status line's resting text (the browser's directory): set_status_rest
+// keeps `text` as the text the status line comes back to when a message,
+// question or note is done, and shows it, not blinking; show_status_rest
+// shows it again.
+void set_status_rest(const std::string& text);
+void show_status_rest();
+// A message or question takes the status line, blinking, until a key answers
+// it; then the status line's resting text (show_status_rest) comes back.
+void show_error(const std::string& message);
+int ask_yes_no(const std::string& question);
 void show_info_panel(const char* const* lines, int n);
 void draw_main_screen();
 

@@ -1,6 +1,7 @@
+// The status line: a text at rest (the browser's directory), and the messages
+// and questions that take its place until a key answers them.
 #include <cstdio>
 
-#include "browser/browser_record.h"
 #include "platform/console/console.h"
 #include "platform/console/terminal.h"
 #include "screen/screen.h"
@@ -13,6 +14,13 @@ std::string format_status(const char* format, const std::string& text) {
   std::snprintf(buffer, sizeof buffer, format, text.c_str());
   return buffer;
 }
+
+// What the status line shows when nothing else is up. It belongs to the one
+// screen of the process, as the console's cells do.
+std::string& resting_text() {
+  static std::string text;
+  return text;
+}
 }  // namespace
 
 void show_status(const std::string& text, int blink) {
@@ -23,13 +31,20 @@ void show_status(const std::string& text, int blink) {
   terminal_flush();  // a note such as "GETTING FILE DETAILS..." must show before the slow work it announces
 }
 
-void show_error(const std::string& message, const Browser& browser) {
-  show_status(format_status("ERROR: %s! Hit a key...", message), 1);
-  read_key();
-  show_status(browser.currentDir, 0);
+void set_status_rest(const std::string& text) {
+  resting_text() = text;
+  show_status_rest();
 }
 
-int ask_yes_no(const std::string& question, const Browser& browser) {
+void show_status_rest() { show_status(resting_text(), 0); }
+
+void show_error(const std::string& message) {
+  show_status(format_status("ERROR: %s! Hit a key...", message), 1);
+  read_key();
+  show_status_rest();
+}
+
+int ask_yes_no(const std::string& question) {
   show_status(format_status("%s Please press Y or N...", question), 1);
   int answer = -1;
   while (answer < 0) {
@@ -37,6 +52,6 @@ int ask_yes_no(const std::string& question, const Browser& browser) {
     if (key == 'Y' || key == 'y') answer = 1;
     if (key == 'N' || key == 'n') answer = 0;
   }
-  show_status(browser.currentDir, 0);
+  show_status_rest();
   return answer;
 }

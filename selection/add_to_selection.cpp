@@ -1,56 +1,56 @@
-#include "browser/browser.h"
+// Admitting a data file to the selection, and taking one off it.
 #include "datafile/data_file.h"
+#include "platform/dosfs/dos_names.h"
 #include "screen/screen.h"
 #include "selection/list_file.h"
 #include "selection/selection.h"
 
 namespace {
-constexpr int DRIVE_ROOT_LENGTH = 3;  // "C:\" already ends with its separator
-
 enum class Action { APPEND, REPLACE, DISCARD };
 
 // The file is held by `pin` as its details are read.
-Action ask_about(const Browser& browser, const std::string& path, DosPin& pin) {
+Action ask_about(DosView& view, const std::string& path, DosPin& pin) {
   Action action = Action::DISCARD;
-  const int kind = read_data_file_details(browser, path, pin);
+  const int kind = read_data_file_details(view, path, pin);
   if (kind == KIND_SECONDARY) {
-    if (ask_yes_no("Add this data file to the list?", browser)) action = Action::APPEND;
+    if (ask_yes_no("Add this data file to the list?")) action = Action::APPEND;
   } else if (kind == KIND_PRIMARY) {
-    if (ask_yes_no("Use this as the new primary data file?", browser)) action = Action::REPLACE;
+    if (ask_yes_no("Use this as the new primary data file?")) action = Action::REPLACE;
   }
   show_info_panel(HELP_TEXT, HELP_LINES);
   return action;
 }
 }  // namespace
 
-void add_to_selection(const Browser& browser, const std::string& dir, const std::string& name,
-                      Selection& selection, bool quiet) {
-  const std::string separator = dir.size() > DRIVE_ROOT_LENGTH ? "\\" : "";
+void add_to_selection(DosView& view, const std::string& dir, const std::string& name, Selection& selection,
+                      bool quiet) {
+  // The drive's root already ends with its separator.
+  const std::string separator = dir.size() > DOS_DRIVE_ROOT.size() ? "\\" : "";
   std::string path = dir + separator + name;
 
   for (int i = 0; i < selection.count; ++i) {
     if (selection.paths[i] == path) {
-      show_error("That file's in the list already", browser);
+      show_error("That file's in the list already");
       return;
     }
   }
   if (selection.count == MAX_SLOTS) {
-    show_error("All of the slots are full", browser);
+    show_error("All of the slots are full");
     return;
   }
   // Its line in the list file would be too long for the next start to read:
   // such a file is one that cannot be opened.
   if (path.size() > LIST_LINE_MAX) {
-    show_error("Couldn't open file for reading", browser);
+    show_error("Couldn't open file for reading");
     return;
   }
 
   DosPin pin;
   Action action = Action::APPEND;
   if (quiet)
-    pin = dos_pin_file(path);
+    pin = dos_pin_file(view, path);
   else
-    action = ask_about(browser, path, pin);
+    action = ask_about(view, path, pin);
   if (action == Action::DISCARD) return;
   if (action == Action::REPLACE) {
     while (selection.count > 0) {
@@ -72,20 +72,19 @@ namespace {
 // whose details were shown. (Read from the list file at start-up, the
 // browser's directory is the start directory: the file the game would open.)
 bool is_drive_relative(const Browser& browser, const std::string& path) {
-  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  return !browser.currentDir.empty() && upper(path[0]) == browser.currentDir[0] &&
+  return !browser.currentDir.empty() && dos_upper(path[0]) == browser.currentDir[0] &&
          (path.size() == 2 || (path[2] != '\\' && path[2] != '/'));
 }
 }  // namespace
 
-void add_path(const Browser& browser, const std::string& path, Selection& selection, bool quiet) {
+void add_path(DosView& view, const Browser& browser, const std::string& path, Selection& selection, bool quiet) {
   if (path.size() < 2) return;
   if (path[1] != ':')
-    add_to_selection(browser, browser.currentDir, path, selection, quiet);
+    add_to_selection(view, browser.currentDir, path, selection, quiet);
   else if (is_drive_relative(browser, path))
-    add_to_selection(browser, browser.currentDir, path.substr(2), selection, quiet);
+    add_to_selection(view, browser.currentDir, path.substr(2), selection, quiet);
   else
-    add_to_selection(browser, "", path, selection, quiet);
+    add_to_selection(view, "", path, selection, quiet);
 }
 
 void remove_from_selection(Selection& selection, int index) {

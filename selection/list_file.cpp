@@ -1,8 +1,8 @@
+// Reading and saving the list file.
 #include "selection/list_file.h"
 
 #include <optional>
 
-#include "browser/browser.h"
 #include "platform/dosfs/dos_names.h"
 #include "platform/dosfs/dos_replace_file.h"
 #include "platform/dosfs/dos_text_file.h"
@@ -52,15 +52,13 @@ std::optional<std::string> next_path(ListFileReader& reader) {
 }
 }  // namespace
 
-void load_list_file(const std::string& name, const Browser& browser, Selection& selection) {
-  // The file read now is the one a save may later write through a link.
-  dos_note_file_to_replace(name);
+void load_list_file(DosView& view, const std::string& name, const Browser& browser, Selection& selection) {
   ListFileReader reader;
-  if (!dos_open_text(reader.file, name)) {
-    add_path(browser, DEFAULT_ENTRY, selection, true);
+  if (!dos_open_text(view, reader.file, name)) {
+    add_path(view, browser, DEFAULT_ENTRY, selection, true);
     return;
   }
-  while (const std::optional<std::string> path = next_path(reader)) add_path(browser, *path, selection, true);
+  while (const std::optional<std::string> path = next_path(reader)) add_path(view, browser, *path, selection, true);
   dos_text_close(reader.file);
 }
 
@@ -77,10 +75,10 @@ std::string list_file_text(const Selection& selection) {
 namespace {
 // The signals that would end the process wait while the file is replaced, so
 // that no save is left half done; whatever came meanwhile arrives after it.
-ReplaceResult replace_holding_signals(const std::string& name, const std::string& text) {
+ReplaceResult replace_holding_signals(DosView& view, const std::string& name, const std::string& text) {
   const HeldSignals held = platform_hold_signals();
   try {
-    const ReplaceResult result = dos_replace_file(name, text);
+    const ReplaceResult result = dos_replace_file(view, name, text);
     platform_release_signals(held);
     return result;
   } catch (...) {
@@ -90,8 +88,8 @@ ReplaceResult replace_holding_signals(const std::string& name, const std::string
 }
 }  // namespace
 
-void save_list_file(const std::string& name, const Selection& selection) {
-  switch (replace_holding_signals(name, list_file_text(selection))) {
+void save_list_file(DosView& view, const std::string& name, const Selection& selection) {
+  switch (replace_holding_signals(view, name, list_file_text(selection))) {
     case ReplaceResult::DONE:
       return;
     case ReplaceResult::CANT_CREATE:

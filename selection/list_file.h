@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "browser/browser_record.h"
+#include "platform/dosfs/dos_view.h"
 #include "platform/dosfs/game_drive.h"
-
-struct Browser;
-struct Selection;
+#include "selection/selection.h"
 
 constexpr const char* LIST_FILE_NAME = "EGGS.INI";
 constexpr const char* DEFAULT_ENTRY = "EGGS\\MAIN.EGG";
@@ -18,14 +18,15 @@ constexpr int LIST_LINE_MAX = LIST_LINE_BUFFER - 2;
 
 // Reads the "[EGGS]" section into the selection, each path admitted quietly;
 // without a list file, the default entry is admitted instead.
-void load_list_file(const std::string& name, const Browser& browser, Selection& selection);
+void load_list_file(DosView& view, const std::string& name, const Browser& browser, Selection& selection);
 
 // The text of the list file for a selection: four header lines, then one path
 // per used slot, every line ending with a carriage return and a line feed.
 std::string list_file_text(const Selection& selection);
 
-// Replaces the list file with the selection, without ever losing the old one.
-void save_list_file(const std::string& name, const Selection& selection);
+// Replaces the list file of the view's start directory with the selection,
+// without ever losing the old one.
+void save_list_file(DosView& view, const std::string& name, const Selection& selection);
 
 // The files the game gets: the slots held now and nothing else, each one's own
 // file (dos_pin.h) when it is a data file whose information block reads
@@ -35,8 +36,9 @@ void save_list_file(const std::string& name, const Selection& selection);
 std::vector<GameFile> game_files(const Selection& selection);
 
 // The two closing questions (save the list? run the game?), the screen reset,
-// and the launch of the game when asked. Returns when the game is not to be run.
+// and the launch of the game when asked, in the view's start directory with
+// the files of game_files. Returns when the game is not to be run.
 // `in_start_dir` false: the start directory could not be made current again
 // (removed, or no longer enterable), so a save fails with "Can't open file for
 // writing" and a launch with "Couldn't launch VORBY.EXE".
-void hand_over(const Browser& browser, const Selection& selection, bool in_start_dir = true);
+void hand_over(DosView& view, const Selection& selection, bool in_start_dir = true);

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "browser/browser_record.h"
 #include "platform/dosfs/dos_pin.h"
-
-struct Browser;
+#include "platform/dosfs/dos_view.h"
 
 constexpr int MAX_SLOTS = 5;
 constexpr const char* SLOT_LABELS = "P2345";
@@ -25,19 +25,19 @@ struct Selection {
 // Forms dir + separator + name and admits it, holding its file. Quiet: from
 // the list file, without looking inside the file or asking. Otherwise the user
 // chose it: its details are shown and a question decides.
-void add_to_selection(const Browser& browser, const std::string& dir, const std::string& name,
-                      Selection& selection, bool quiet);
+void add_to_selection(DosView& view, const std::string& dir, const std::string& name, Selection& selection,
+                      bool quiet);
 
 // Admits a path given as text: complete when its second character is ':',
 // otherwise relative to the browser's directory; shorter than two characters,
 // ignored. A drive letter of the browser's drive with no backslash after it
 // ("C:CAVE.EGG") is relative too: joined to the browser's directory, without the drive.
-void add_path(const Browser& browser, const std::string& path, Selection& selection, bool quiet);
+void add_path(DosView& view, const Browser& browser, const std::string& path, Selection& selection, bool quiet);
 
 void remove_from_selection(Selection& selection, int index);
 
 void draw_selection(const Selection& selection, int highlight);
 
 // The main loop's two commands: Enter on a data file, and a key "2" to "5".
-void add_command(const Browser& browser, const std::string& name, Selection& selection);
-void remove_command(const Browser& browser, Selection& selection, int index);
+void add_command(DosView& view, const Browser& browser, const std::string& name, Selection& selection);
+void remove_command(Selection& selection, int index);

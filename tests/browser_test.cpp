@@ -12,6 +12,13 @@
 
 namespace {
 
+DirEntry entry(const std::string& name, bool directory) {
+  DirEntry e;
+  name.copy(e.name, sizeof e.name - 1);
+  e.isDirectory = directory ? 1 : 0;
+  return e;
+}
+
 std::vector<std::string> listed(const Browser& b) {
   std::vector<std::string> names;
   for (const DirEntry& e : b.entries) names.push_back(std::string(e.name) + (e.isDirectory ? "/" : ""));
@@ -29,19 +36,20 @@ TEST(Browser, ListsTheDirectoryPassThenTheDataFiles) {
   make_file("game/eggs/notes.txt");
   make_file("game/eggs/long name.egg");  // listed by the name DOSBox gives it
   fresh_console();
+  DosView view = view_here();
   Browser b;
-  browse_to(b, "game");
-  browse_to(b, "EGGS");
+  browse_to(view, b, "game");
+  browse_to(view, b, "EGGS");
   // Directories first, then the other names of the directory pass, each by name.
   EXPECT_EQ(listed(b),
             (std::vector<std::string>{"../", "ALPHA/", "ZETA/", "README/", "A.EGG", "B.EGG", "LONGNA~1.EGG"}));
-  EXPECT_EQ(b.count, 7);
+  EXPECT_EQ(entry_count(b), 7);
   EXPECT_EQ(b.cursor, 0);
   EXPECT_EQ(b.top, 0);
   EXPECT_EQ(b.currentDir.substr(b.currentDir.size() - 10), "\\GAME\\EGGS");
   EXPECT_EQ(status_line(), b.currentDir);
 
-  browse_to(b, "..");
+  browse_to(view, b, "..");
   EXPECT_EQ(listed(b), (std::vector<std::string>{"../", "EGGS/"}));
 }
 
@@ -50,14 +58,15 @@ TEST(Browser, AFailedChangeOfDirectoryChangesNothing) {
   make_dir("d");
   make_file("plain");
   fresh_console();
+  DosView view = view_here();
   Browser b;
-  browse_to(b, ".");
+  browse_to(view, b, ".");
   b.cursor = 2;
   b.top = 1;
   const std::string dir = b.currentDir;
   const auto before = listed(b);
   keys_on_stdin("x");
-  browse_to(b, "PLAIN");  // a plain file the directory pass lists
+  browse_to(view, b, "PLAIN");  // a plain file the directory pass lists
   EXPECT_EQ(listed(b), before);
   EXPECT_EQ(b.cursor, 2);
   EXPECT_EQ(b.top, 1);
@@ -68,8 +77,7 @@ TEST(Browser, AFailedChangeOfDirectoryChangesNothing) {
 TEST(FilePanel, ScrollsByOneRowAndHighlightsInCyan) {
   fresh_console();
   Browser b;
-  for (int i = 0; i < 25; ++i) add_dir_entry(b, std::string("E").append(std::to_string(i)), i < 3 ? 1 : 0);
-  finish_listing(b);
+  for (int i = 0; i < 25; ++i) b.entries.push_back(entry(std::string("E").append(std::to_string(i)), i < 3));
 
   draw_file_panel(b);
   EXPECT_EQ(screen_text(4, 7, 15), "E0             ");
@@ -95,7 +103,6 @@ TEST(FilePanel, ScrollsByOneRowAndHighlightsInCyan) {
 TEST(FilePanel, AnEmptyListingShowsTenBlankRowsTheFirstHighlighted) {
   fresh_console();
   Browser b;
-  finish_listing(b);
   draw_file_panel(b);
   for (int row = 7; row <= 16; ++row) {
     EXPECT_EQ(screen_text(4, row, 15), std::string(15, ' '));

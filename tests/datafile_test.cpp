@@ -165,8 +165,9 @@ std::vector<Case> cases() {
 TEST(ReadDataFileDetails, FollowsTheFileFormat) {
   ScratchDir scratch;
   make_dir("ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH");
-  Browser browser;
-  browser.currentDir = "C:\\GAMES\\VORBY\\EGGS";
+  DosView view = view_here();
+  const std::string rest = "C:\\GAMES\\VORBY\\EGGS";  // the status line's resting text
+  set_status_rest(rest);
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
     const std::string linux_path = c.path == LONG_PATH ? LONG_LINUX_PATH : c.path;
@@ -178,7 +179,7 @@ TEST(ReadDataFileDetails, FollowsTheFileFormat) {
     int kind = 0;
     DosPin pin;
     const KeysRun run =
-        run_with_keys([&] { kind = read_data_file_details(browser, c.path, pin); }, c.error.empty() ? "" : "x");
+        run_with_keys([&] { kind = read_data_file_details(view, c.path, pin); }, c.error.empty() ? "" : "x");
     EXPECT_EQ(kind, c.kind);
     EXPECT_EQ(pin.status, c.bytes ? PinStatus::HELD : PinStatus::NO_FILE) << "the file read is held";
     EXPECT_EQ(run.unread, 0u);
@@ -191,7 +192,7 @@ TEST(ReadDataFileDetails, FollowsTheFileFormat) {
       EXPECT_EQ(seen[0].cells[STATUS_ROW - 1][STATUS_COLUMN - 1].attr & BLINK, BLINK);
       EXPECT_EQ(text_in(seen[0], INFO_COLUMN, INFO_TOP_ROW, INFO_WIDTH), HELP_TEXT[0]);
     }
-    EXPECT_EQ(status_line(), browser.currentDir);
+    EXPECT_EQ(status_line(), rest);
     EXPECT_EQ(console_text_colour_at(STATUS_COLUMN, STATUS_ROW), WHITE);
     const std::vector<std::string> help(HELP_TEXT, HELP_TEXT + HELP_LINES);
     const std::vector<std::string>& expected = c.panel ? *c.panel : help;
@@ -230,11 +231,11 @@ TEST(ReadDataFileDetails, TheFilesOwnNameWhereDosKnowsItByAnother) {
     SCOPED_TRACE(c.what);
     ScratchDir scratch;
     make_file(c.linux_name, egg_bytes(described("Caves", AUTHOR, 0)));
-    Browser browser = browser_here();
+    DosView view = view_here();
     fresh_console();
     draw_main_screen();
     DosPin pin;
-    EXPECT_EQ(read_data_file_details(browser, c.dos_path, pin), KIND_SECONDARY);
+    EXPECT_EQ(read_data_file_details(view, c.dos_path, pin), KIND_SECONDARY);
     EXPECT_EQ(info_line(0), "File:     " + c.dos_path);
     EXPECT_EQ(info_line(1), c.name_row);
     EXPECT_EQ(info_line(2), "Type:     Secondary data file");
@@ -245,9 +246,10 @@ TEST(ReadDataFileDetails, TheFilesOwnNameWhereDosKnowsItByAnother) {
 
 TEST(ParseDataFile, TheFileLineHoldsAtMost159Characters) {
   ScratchDir scratch;
+  DosView view = view_here();
   make_file(NAME, egg_bytes(described("T", AUTHOR, 1)));
   DosFile file;
-  ASSERT_TRUE(dos_open_binary(file, NAME));
+  ASSERT_TRUE(dos_open_binary(view, file, NAME));
   const std::string path = "C:\\" + std::string(200, 'P');
   const DataFileDetails details = parse_data_file(file, path);
   dos_close(file);
@@ -257,6 +259,7 @@ TEST(ParseDataFile, TheFileLineHoldsAtMost159Characters) {
 
 TEST(ReadBe16, IsSixteenBitArithmeticWithMissingBytesAsMinusOne) {
   ScratchDir scratch;
+  DosView view = view_here();
   struct Row {
     std::string bytes;
     std::vector<int> values;  // successive reads
@@ -269,7 +272,7 @@ TEST(ReadBe16, IsSixteenBitArithmeticWithMissingBytesAsMinusOne) {
   for (const Row& row : rows) {
     make_file("BE16.BIN", row.bytes);
     DosFile file;
-    ASSERT_TRUE(dos_open_binary(file, "BE16.BIN"));
+    ASSERT_TRUE(dos_open_binary(view, file, "BE16.BIN"));
     for (int expected : row.values) EXPECT_EQ(read_be16(file), expected);
     dos_close(file);
   }
@@ -277,9 +280,10 @@ TEST(ReadBe16, IsSixteenBitArithmeticWithMissingBytesAsMinusOne) {
 
 TEST(DosFile, ReadsPastTheEndAndAtNegativePositionsAsMinusOne) {
   ScratchDir scratch;
+  DosView view = view_here();
   make_file("F.BIN", "ABCDEF");
   DosFile file;
-  ASSERT_TRUE(dos_open_binary(file, "f.bin"));  // found case-insensitively
+  ASSERT_TRUE(dos_open_binary(view, file, "f.bin"));  // found case-insensitively
   EXPECT_EQ(dos_read_byte(file), 'A');
   dos_seek(file, 5);
   EXPECT_EQ(dos_read_byte(file), 'F');
@@ -306,9 +310,9 @@ TEST(DosFile, ReadsPastTheEndAndAtNegativePositionsAsMinusOne) {
   EXPECT_EQ(dos_read_byte(file), -1);
   dos_close(file);
 
-  EXPECT_FALSE(dos_open_binary(file, "MISSING.BIN"));
+  EXPECT_FALSE(dos_open_binary(view, file, "MISSING.BIN"));
   make_dir("SUB");
-  EXPECT_FALSE(dos_open_binary(file, "SUB"));
+  EXPECT_FALSE(dos_open_binary(view, file, "SUB"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "platform/dosfs/dos_dir.h"
 #include "platform/dosfs/dos_search.h"
+#include "platform/dosfs/dos_view.h"
 
 namespace {
 
@@ -33,11 +34,11 @@ std::string dos_form(const std::string& linux_path) {
   return result;
 }
 
-std::vector<std::string> search_all(std::string_view pattern, int attributes) {
+std::vector<std::string> search_all(DosView& view, std::string_view pattern, int attributes) {
   std::vector<std::string> names;
   DosSearch search;
-  for (std::optional<std::string> name = dos_find_first(search, pattern, attributes); name;
-       name = dos_find_next(search)) {
+  for (std::optional<std::string> name = dos_find_first(view, search, pattern, attributes); name;
+       name = dos_find_next(view, search)) {
     names.push_back(*name);
   }
   return names;
@@ -53,7 +54,7 @@ class DosDir : public ::testing::Test {
     ASSERT_NE(mkdtemp(name), nullptr);
     scratch_ = std::filesystem::canonical(name).string();
     ASSERT_EQ(chdir(scratch_.c_str()), 0);
-    ASSERT_EQ(dos_remember_start_dir(), dos_form(scratch_));
+    ASSERT_EQ(dos_remember_start_dir(view_), dos_form(scratch_));
   }
 
   void TearDown() override {
@@ -76,6 +77,7 @@ class DosDir : public ::testing::Test {
 
   int saved_cwd_ = -1;
   std::string scratch_;
+  DosView view_;
 };
 
 TEST_F(DosDir, TwoSearchPassesDirectoriesFirstThenFilesEachByName) {
@@ -92,16 +94,16 @@ TEST_F(DosDir, TwoSearchPassesDirectoriesFirstThenFilesEachByName) {
   make_link("nowhere", "broken");                      // leads nowhere: not shown
   make_link("sub", "linkdir");
   make_link("x.egg", "linked.egg");
-  ASSERT_TRUE(dos_change_dir("."));
+  ASSERT_TRUE(dos_change_dir(view_, "."));
 
-  EXPECT_EQ(search_all("*", DOS_ATTR_DIRECTORY),
+  EXPECT_EQ(search_all(view_, "*", DOS_ATTR_DIRECTORY),
             (std::vector<std::string>{"!FIRST", ".", "..", "LINKDIR", "LONGDI~1", "SUB", "PIPE", "README"}));
-  EXPECT_EQ(search_all("*.EGG", 0), (std::vector<std::string>{"B.EGG", "LINKED.EGG", "VORBY-~1.EGG", "X.EGG"}));
+  EXPECT_EQ(search_all(view_, "*.EGG", 0), (std::vector<std::string>{"B.EGG", "LINKED.EGG", "VORBY-~1.EGG", "X.EGG"}));
   // The attribute mask alone decides whether directories come.
-  EXPECT_EQ(search_all("*", 0), (std::vector<std::string>{"PIPE", "README"}));
-  EXPECT_EQ(search_all("*.EGG", DOS_ATTR_DIRECTORY),
+  EXPECT_EQ(search_all(view_, "*", 0), (std::vector<std::string>{"PIPE", "README"}));
+  EXPECT_EQ(search_all(view_, "*.EGG", DOS_ATTR_DIRECTORY),
             (std::vector<std::string>{"D.EGG", "B.EGG", "LINKED.EGG", "VORBY-~1.EGG", "X.EGG"}));
-  EXPECT_EQ(search_all("*.TXT", 0), (std::vector<std::string>{"DATA.TXT"}));
+  EXPECT_EQ(search_all(view_, "*.TXT", 0), (std::vector<std::string>{"DATA.TXT"}));
 }
 
 // A name ending in two or more dots that needs no alias keeps a dot of them in
@@ -114,13 +116,13 @@ TEST_F(DosDir, NamesEndingInTwoDotsAreListedOnlyWhereTheirLookupFindsAnEntry) {
   for (const char* name : {"name..", "a.b..", "x...", "e..", "xyz..", "xyz.", "j..", "k"}) make_file(name);
   make_dir("j");
   make_dir("k..");
-  ASSERT_TRUE(dos_change_dir("."));
+  ASSERT_TRUE(dos_change_dir(view_, "."));
 
-  EXPECT_EQ(search_all("*", DOS_ATTR_DIRECTORY),
+  EXPECT_EQ(search_all(view_, "*", DOS_ATTR_DIRECTORY),
             (std::vector<std::string>{".", "..", "J", "K.", "J.", "K", "XYZ", "XYZ."}));
   for (const char* unreachable : {"SUB.", "NAME.", "A.B.", "SUB..", "NAME.."})
-    EXPECT_FALSE(dos_change_dir(unreachable)) << unreachable;
-  ASSERT_TRUE(dos_change_dir("J."));
+    EXPECT_FALSE(dos_change_dir(view_, unreachable)) << unreachable;
+  ASSERT_TRUE(dos_change_dir(view_, "J."));
   EXPECT_EQ(real_cwd(), path("j"));
 }
 
@@ -130,25 +132,25 @@ TEST_F(DosDir, ChangesIntoDirectoriesByTheirDosNames) {
   make_file("readme");
   make_link("sub", "linkdir");
   make_link("nowhere", "broken");
-  ASSERT_TRUE(dos_change_dir("."));
+  ASSERT_TRUE(dos_change_dir(view_, "."));
 
   for (const char* not_a_directory : {"README", "BROKEN", "MISSING", "LONG DIRECTORY", "D:\\", "A,B", "NUL"})
-    EXPECT_FALSE(dos_change_dir(not_a_directory)) << not_a_directory;
+    EXPECT_FALSE(dos_change_dir(view_, not_a_directory)) << not_a_directory;
   EXPECT_EQ(real_cwd(), scratch_);
-  EXPECT_EQ(dos_get_current_dir(), dos_form(scratch_));
+  EXPECT_EQ(dos_get_current_dir(view_), dos_form(scratch_));
 
-  ASSERT_TRUE(dos_change_dir("LONGDI~1"));
+  ASSERT_TRUE(dos_change_dir(view_, "LONGDI~1"));
   EXPECT_EQ(real_cwd(), path("Long directory"));
-  EXPECT_EQ(dos_get_current_dir(), dos_form(scratch_) + "\\LONGDI~1");
-  ASSERT_TRUE(dos_change_dir("..\\linkdir"));
+  EXPECT_EQ(dos_get_current_dir(view_), dos_form(scratch_) + "\\LONGDI~1");
+  ASSERT_TRUE(dos_change_dir(view_, "..\\linkdir"));
   EXPECT_EQ(real_cwd(), path("sub"));
-  EXPECT_EQ(dos_get_current_dir(), dos_form(scratch_) + "\\LINKDIR");
+  EXPECT_EQ(dos_get_current_dir(view_), dos_form(scratch_) + "\\LINKDIR");
   // ".." goes up the DOS path, not the link's target's parent.
-  ASSERT_TRUE(dos_change_dir(".."));
-  EXPECT_EQ(dos_get_current_dir(), dos_form(scratch_));
-  ASSERT_TRUE(dos_change_dir("C:\\"));
+  ASSERT_TRUE(dos_change_dir(view_, ".."));
+  EXPECT_EQ(dos_get_current_dir(view_), dos_form(scratch_));
+  ASSERT_TRUE(dos_change_dir(view_, "C:\\"));
   EXPECT_EQ(real_cwd(), "/");
-  EXPECT_EQ(dos_get_current_dir(), "C:\\");
+  EXPECT_EQ(dos_get_current_dir(view_), "C:\\");
 }
 
 TEST_F(DosDir, FindsFilesAsDosFindsThem) {
@@ -175,7 +177,7 @@ TEST_F(DosDir, FindsFilesAsDosFindsThem) {
       {"MISSING\\CAVE.EGG", std::nullopt},
       {"EGGS\\CAVE.EGG\\X", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(dos_linux_path(c.dos_path), c.linux_path) << "\"" << c.dos_path << "\"";
+  for (const Case& c : cases) EXPECT_EQ(dos_linux_path(view_, c.dos_path), c.linux_path) << "\"" << c.dos_path << "\"";
 }
 
 // The listing read at the change of directory may be older than the disk: a
@@ -183,12 +185,12 @@ TEST_F(DosDir, FindsFilesAsDosFindsThem) {
 // is read again.
 TEST_F(DosDir, TheDiskWinsOverTheListing) {
   make_file("CAVE.EGG");
-  ASSERT_TRUE(dos_change_dir("."));
-  EXPECT_EQ(search_all("*.EGG", 0), (std::vector<std::string>{"CAVE.EGG"}));
+  ASSERT_TRUE(dos_change_dir(view_, "."));
+  EXPECT_EQ(search_all(view_, "*.EGG", 0), (std::vector<std::string>{"CAVE.EGG"}));
   ASSERT_EQ(rename(path("CAVE.EGG").c_str(), path("cave.egg").c_str()), 0);
-  EXPECT_EQ(dos_linux_path("CAVE.EGG"), path("cave.egg"));
+  EXPECT_EQ(dos_linux_path(view_, "CAVE.EGG"), path("cave.egg"));
   make_file("new.egg");
-  EXPECT_EQ(dos_linux_path("NEW.EGG"), path("new.egg"));
+  EXPECT_EQ(dos_linux_path(view_, "NEW.EGG"), path("new.egg"));
 }
 
 // In a shared directory another user may make a sibling whose name DOS takes
@@ -201,30 +203,30 @@ TEST_F(DosDir, PathsThroughTheCurrentOrStartDirectoryReachThatVeryDirectory) {
   make_file("game/EGGS/CAVE.EGG");
   make_file("game/VORBY.EXE");
   ASSERT_EQ(chdir(path("game").c_str()), 0);
-  const std::optional<std::string> start = dos_remember_start_dir();
+  const std::optional<std::string> start = dos_remember_start_dir(view_);
   ASSERT_EQ(start, dos_form(path("game")));
   make_dir("game.");  // DOS would now take this for GAME... once read again
   make_dir("game./EGGS");
   make_file("game./EGGS/CAVE.EGG");
   const std::string cave = *start + "\\EGGS\\CAVE.EGG";
-  EXPECT_EQ(dos_linux_path(cave), path("game/EGGS/CAVE.EGG")) << "from the start directory";
-  EXPECT_EQ(dos_linux_path("VORBY.EXE"), path("game/VORBY.EXE"));
+  EXPECT_EQ(dos_linux_path(view_, cave), path("game/EGGS/CAVE.EGG")) << "from the start directory";
+  EXPECT_EQ(dos_linux_path(view_, "VORBY.EXE"), path("game/VORBY.EXE"));
 
-  ASSERT_TRUE(dos_change_dir("EGGS"));
-  EXPECT_EQ(dos_linux_path(cave), path("game/EGGS/CAVE.EGG")) << "from the current directory";
-  ASSERT_TRUE(dos_change_dir("..\\.."));
-  EXPECT_EQ(dos_linux_path(cave), path("game/EGGS/CAVE.EGG")) << "from elsewhere, through the start directory";
+  ASSERT_TRUE(dos_change_dir(view_, "EGGS"));
+  EXPECT_EQ(dos_linux_path(view_, cave), path("game/EGGS/CAVE.EGG")) << "from the current directory";
+  ASSERT_TRUE(dos_change_dir(view_, "..\\.."));
+  EXPECT_EQ(dos_linux_path(view_, cave), path("game/EGGS/CAVE.EGG")) << "from elsewhere, through the start directory";
 
   ASSERT_EQ(rename(path("game").c_str(), path("moved").c_str()), 0);
-  EXPECT_EQ(dos_linux_path(cave), path("moved/EGGS/CAVE.EGG")) << "the start directory renamed";
-  ASSERT_TRUE(dos_return_to_start_dir());
+  EXPECT_EQ(dos_linux_path(view_, cave), path("moved/EGGS/CAVE.EGG")) << "the start directory renamed";
+  ASSERT_TRUE(dos_return_to_start_dir(view_));
   EXPECT_EQ(real_cwd(), path("moved"));
-  EXPECT_EQ(dos_linux_path("VORBY.EXE"), path("moved/VORBY.EXE"));
+  EXPECT_EQ(dos_linux_path(view_, "VORBY.EXE"), path("moved/VORBY.EXE"));
 
   std::filesystem::remove_all(path("moved"));
-  EXPECT_EQ(dos_linux_path(cave), std::nullopt) << "the start directory removed";
-  EXPECT_FALSE(dos_return_to_start_dir());
-  EXPECT_EQ(dos_linux_path("VORBY.EXE"), std::nullopt);
+  EXPECT_EQ(dos_linux_path(view_, cave), std::nullopt) << "the start directory removed";
+  EXPECT_FALSE(dos_return_to_start_dir(view_));
+  EXPECT_EQ(dos_linux_path(view_, "VORBY.EXE"), std::nullopt);
   ASSERT_EQ(chdir(scratch_.c_str()), 0);
 }
 
@@ -251,8 +253,8 @@ TEST_F(DosDir, StartDirectoryByTheNamesDosboxGives) {
     ASSERT_EQ(chdir(path(c.linux_name).c_str()), 0);
     const std::optional<std::string> expected =
         c.dos_name ? std::optional<std::string>(dos_form(scratch_) + "\\" + *c.dos_name) : std::nullopt;
-    EXPECT_EQ(dos_remember_start_dir(), expected) << c.linux_name;
-    EXPECT_EQ(dos_get_current_dir(), expected) << c.linux_name;
+    EXPECT_EQ(dos_remember_start_dir(view_), expected) << c.linux_name;
+    EXPECT_EQ(dos_get_current_dir(view_), expected) << c.linux_name;
     ASSERT_EQ(chdir(scratch_.c_str()), 0);
     std::filesystem::remove(path(c.linux_name));
   }
@@ -272,39 +274,39 @@ TEST_F(DosDir, ADirectoryOfSixtyFiveCharactersCanBeEnteredAndOneOfSixtySixCannot
   make_dir(relative_linux + "/" + last);
   make_dir(relative_linux + "/" + last + "z");
 
-  ASSERT_TRUE(dos_change_dir(relative_dos + "\\" + last));
-  const std::optional<std::string> fits = dos_get_current_dir();
+  ASSERT_TRUE(dos_change_dir(view_, relative_dos + "\\" + last));
+  const std::optional<std::string> fits = dos_get_current_dir(view_);
   ASSERT_TRUE(fits.has_value());
   EXPECT_EQ(fits->size(), 65u);
   EXPECT_EQ(*fits, dos_form(real_cwd()));
 
   // As DOS refuses it: the change fails and the process stays where it was.
   const std::string before = real_cwd();
-  EXPECT_FALSE(dos_change_dir("..\\" + last + "Z"));
+  EXPECT_FALSE(dos_change_dir(view_, "..\\" + last + "Z"));
   EXPECT_EQ(real_cwd(), before);
-  EXPECT_EQ(dos_get_current_dir(), fits);
+  EXPECT_EQ(dos_get_current_dir(view_), fits);
 }
 
 TEST_F(DosDir, RootListsItsDotEntriesAsDosboxShowsThem) {
-  ASSERT_TRUE(dos_change_dir("C:\\"));
-  const std::vector<std::string> names = search_all("*", DOS_ATTR_DIRECTORY);
+  ASSERT_TRUE(dos_change_dir(view_, "C:\\"));
+  const std::vector<std::string> names = search_all(view_, "*", DOS_ATTR_DIRECTORY);
   EXPECT_EQ(std::count(names.begin(), names.end(), "."), 1);
   EXPECT_EQ(std::count(names.begin(), names.end(), ".."), 1);
   EXPECT_EQ(std::count(names.begin(), names.end(), "TMP"), 1);
-  ASSERT_TRUE(dos_change_dir(".."));
-  EXPECT_EQ(dos_get_current_dir(), "C:\\");
+  ASSERT_TRUE(dos_change_dir(view_, ".."));
+  EXPECT_EQ(dos_get_current_dir(view_), "C:\\");
 }
 
 TEST_F(DosDir, TheDriveRootIsAStartDirectory) {
   ASSERT_EQ(chdir("/"), 0);
-  EXPECT_EQ(dos_remember_start_dir(), "C:\\");
-  EXPECT_EQ(dos_get_current_dir(), "C:\\");
-  ASSERT_TRUE(dos_change_dir(dos_form(scratch_)));
+  EXPECT_EQ(dos_remember_start_dir(view_), "C:\\");
+  EXPECT_EQ(dos_get_current_dir(view_), "C:\\");
+  ASSERT_TRUE(dos_change_dir(view_, dos_form(scratch_)));
   EXPECT_EQ(real_cwd(), scratch_);
-  ASSERT_TRUE(dos_return_to_start_dir());
+  ASSERT_TRUE(dos_return_to_start_dir(view_));
   EXPECT_EQ(real_cwd(), "/");
-  EXPECT_EQ(dos_get_current_dir(), "C:\\");
-  EXPECT_EQ(dos_linux_path("C:TMP"), "/tmp");
+  EXPECT_EQ(dos_get_current_dir(view_), "C:\\");
+  EXPECT_EQ(dos_linux_path(view_, "C:TMP"), "/tmp");
 }
 
 // One line saying why a start directory has no DOS path.
@@ -331,7 +333,7 @@ TEST_F(DosDir, AStartDirectoryDosCannotReachSaysWhy) {
     if (c.linux_name != deep) make_dir(c.linux_name);
     ASSERT_EQ(chdir(path(c.linux_name).c_str()), 0);
     std::string why;
-    EXPECT_EQ(dos_remember_start_dir(&why), std::nullopt) << c.linux_name;
+    EXPECT_EQ(dos_remember_start_dir(view_, &why), std::nullopt) << c.linux_name;
     EXPECT_EQ(why, c.why);
     ASSERT_EQ(chdir(scratch_.c_str()), 0);
   }
@@ -350,7 +352,7 @@ TEST_F(DosDir, AStartDirectoryWhoseShortNameAnotherHasToo) {
   for (const char* name : {"longname-01", "LONGNA~1"}) {
     ASSERT_EQ(chdir((base + "/" + name).c_str()), 0);
     std::string why;
-    if (!dos_remember_start_dir(&why)) whys.push_back(why);
+    if (!dos_remember_start_dir(view_, &why)) whys.push_back(why);
   }
   ASSERT_EQ(chdir(scratch_.c_str()), 0);
   std::filesystem::remove_all(base);
@@ -361,30 +363,30 @@ TEST_F(DosDir, AStartDirectoryWhoseShortNameAnotherHasToo) {
 TEST_F(DosDir, SearchesInterleaveOverOneListingAndEndWhenItIsReadAgain) {
   make_file("a.egg");
   make_file("b.egg");
-  ASSERT_TRUE(dos_change_dir("."));
+  ASSERT_TRUE(dos_change_dir(view_, "."));
   DosSearch files;
   DosSearch dirs;
-  EXPECT_EQ(dos_find_first(files, "*.EGG", 0), "A.EGG");
-  EXPECT_EQ(dos_find_first(dirs, "*", DOS_ATTR_DIRECTORY), ".");
-  EXPECT_EQ(dos_find_next(files), "B.EGG");
-  EXPECT_EQ(dos_find_next(dirs), "..");
-  EXPECT_EQ(dos_find_next(files), std::nullopt);
-  EXPECT_EQ(dos_find_next(dirs), std::nullopt);
+  EXPECT_EQ(dos_find_first(view_, files, "*.EGG", 0), "A.EGG");
+  EXPECT_EQ(dos_find_first(view_, dirs, "*", DOS_ATTR_DIRECTORY), ".");
+  EXPECT_EQ(dos_find_next(view_, files), "B.EGG");
+  EXPECT_EQ(dos_find_next(view_, dirs), "..");
+  EXPECT_EQ(dos_find_next(view_, files), std::nullopt);
+  EXPECT_EQ(dos_find_next(view_, dirs), std::nullopt);
 
-  EXPECT_EQ(dos_find_first(files, "*.EGG", 0), "A.EGG");
-  ASSERT_TRUE(dos_change_dir("."));
-  EXPECT_EQ(search_all("*", DOS_ATTR_DIRECTORY).size(), 2u);  // a new reading
-  EXPECT_EQ(dos_find_next(files), std::nullopt);
+  EXPECT_EQ(dos_find_first(view_, files, "*.EGG", 0), "A.EGG");
+  ASSERT_TRUE(dos_change_dir(view_, "."));
+  EXPECT_EQ(search_all(view_, "*", DOS_ATTR_DIRECTORY).size(), 2u);  // a new reading
+  EXPECT_EQ(dos_find_next(view_, files), std::nullopt);
   DosSearch never_started;
-  EXPECT_EQ(dos_find_next(never_started), std::nullopt);
+  EXPECT_EQ(dos_find_next(view_, never_started), std::nullopt);
 }
 
 TEST_F(DosDir, RemovedCurrentDirectoryListsOnlyTheWayBack) {
   make_dir("gone");
-  ASSERT_TRUE(dos_change_dir("GONE"));
+  ASSERT_TRUE(dos_change_dir(view_, "GONE"));
   ASSERT_EQ(rmdir(path("gone").c_str()), 0);
-  EXPECT_EQ(search_all("*", DOS_ATTR_DIRECTORY), (std::vector<std::string>{".", ".."}));
-  ASSERT_TRUE(dos_change_dir(".."));
+  EXPECT_EQ(search_all(view_, "*", DOS_ATTR_DIRECTORY), (std::vector<std::string>{".", ".."}));
+  ASSERT_TRUE(dos_change_dir(view_, ".."));
   EXPECT_EQ(real_cwd(), scratch_);
 }
 
@@ -401,11 +403,11 @@ TEST_F(DosDir, UnreadableDirectoryListsOnlyTheWayBackAndFindsOnlyExactNames) {
       std::fprintf(stderr, "cannot become an ordinary user");
       std::exit(2);
     }
-    const bool entered = dos_change_dir("LOCKED");
-    const bool nothing = search_all("*", DOS_ATTR_DIRECTORY) == std::vector<std::string>{".", ".."} &&
-                         search_all("*.EGG", 0).empty();
-    const bool exact = dos_linux_path("INSIDE.EGG") == path("locked/INSIDE.EGG");
-    const bool not_lower = !dos_linux_path("LOWER.EGG");
+    const bool entered = dos_change_dir(view_, "LOCKED");
+    const bool nothing = search_all(view_, "*", DOS_ATTR_DIRECTORY) == std::vector<std::string>{".", ".."} &&
+                         search_all(view_, "*.EGG", 0).empty();
+    const bool exact = dos_linux_path(view_, "INSIDE.EGG") == path("locked/INSIDE.EGG");
+    const bool not_lower = !dos_linux_path(view_, "LOWER.EGG");
     std::fprintf(stderr, "entered %d, nothing %d, exact %d, not lower %d", entered, nothing, exact, not_lower);
     std::exit(entered && nothing && exact && not_lower ? 0 : 1);
   };
@@ -420,17 +422,17 @@ TEST_F(DosDir, ALinuxPathNamesThatVeryFile) {
   make_file("eggs/cave.egg");
   make_file("eggs/big cave.egg");
   make_file("eggs/NUL.EGG");
-  const std::optional<std::string> upper = dos_path_of_linux_file(path("eggs/CAVE.EGG"));
-  const std::optional<std::string> lower = dos_path_of_linux_file(path("eggs/cave.egg"));
+  const std::optional<std::string> upper = dos_path_of_linux_file(view_, path("eggs/CAVE.EGG"));
+  const std::optional<std::string> lower = dos_path_of_linux_file(view_, path("eggs/cave.egg"));
   ASSERT_TRUE(upper && lower);
   EXPECT_NE(*upper, *lower);  // one is CAVE.EGG, the other its alias
-  EXPECT_EQ(dos_linux_path(*upper), path("eggs/CAVE.EGG"));
-  EXPECT_EQ(dos_linux_path(*lower), path("eggs/cave.egg"));
-  EXPECT_EQ(dos_path_of_linux_file(path("eggs/big cave.egg")), dos_form(scratch_) + "\\EGGS\\BIGCAV~1.EGG");
-  EXPECT_EQ(dos_path_of_linux_file(path("eggs/NUL.EGG")), std::nullopt);
+  EXPECT_EQ(dos_linux_path(view_, *upper), path("eggs/CAVE.EGG"));
+  EXPECT_EQ(dos_linux_path(view_, *lower), path("eggs/cave.egg"));
+  EXPECT_EQ(dos_path_of_linux_file(view_, path("eggs/big cave.egg")), dos_form(scratch_) + "\\EGGS\\BIGCAV~1.EGG");
+  EXPECT_EQ(dos_path_of_linux_file(view_, path("eggs/NUL.EGG")), std::nullopt);
   make_link("big cave.egg", "eggs/link.egg");  // a link names the file it leads to, by the link's own name
-  EXPECT_EQ(dos_path_of_linux_file(path("eggs/link.egg")), dos_form(scratch_) + "\\EGGS\\LINK.EGG");
-  EXPECT_EQ(dos_path_of_linux_file(path("eggs/missing.egg")), std::nullopt);
+  EXPECT_EQ(dos_path_of_linux_file(view_, path("eggs/link.egg")), dos_form(scratch_) + "\\EGGS\\LINK.EGG");
+  EXPECT_EQ(dos_path_of_linux_file(view_, path("eggs/missing.egg")), std::nullopt);
 }
 
 }  // namespace

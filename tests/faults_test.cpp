@@ -34,7 +34,7 @@ int entries_in(const std::string& dir) {
 TEST(FaultsDeathTest, AListFileThatIsADirectoryCannotBeOpenedForWriting) {
   GTEST_FLAG_SET(death_test_style, "fast");  // the child must work in this test's scratch directory
   ScratchDir scratch;
-  dos_remember_start_dir();
+  DosView view = view_here();
   make_dir("EGGS.INI");
   make_file("EGGS.INI/inside", "keep");
   EXPECT_EXIT(
@@ -44,7 +44,7 @@ TEST(FaultsDeathTest, AListFileThatIsADirectoryCannotBeOpenedForWriting) {
         Selection s;
         s.paths[0] = "C:\\NEW.EGG";
         s.count = 1;
-        save_list_file(LIST_FILE_NAME, s);
+        save_list_file(view, LIST_FILE_NAME, s);
       },
       testing::ExitedWithCode(1), "Can't open file for writing");
   EXPECT_TRUE(std::filesystem::is_directory("EGGS.INI"));
@@ -75,12 +75,13 @@ TEST(FaultsDeathTest, InputThatEndsWhileAKeyIsAwaitedIsFatalAndSavesNothing) {
         {
           dup2(2, 1);
           keys_on_stdin(c.keys);
-          const Browser b = browser_here();
+          DosView view = view_here();
+          const Browser b = browser_here(view);
           Selection s;
-          if (c.start_up) load_list_file(LIST_FILE_NAME, b, s);
+          if (c.start_up) load_list_file(view, LIST_FILE_NAME, b, s);
           s.paths[0] = "C:\\NEW.EGG";
           s.count = 1;
-          hand_over(b, s);
+          hand_over(view, s);
         },
         testing::ExitedWithCode(1), "EGG SELECTOR FATAL ERROR:\nKeyboard input ended\n")
         << c.what;
@@ -93,30 +94,31 @@ TEST(Faults, TheCurrentDirectoryRemovedTheBrowserGoesBackUp) {
   ScratchDir scratch;
   make_dir("EGGS/ADDONS");
   make_file("EGGS/A.EGG");
-  Browser b = browser_here();
+  DosView view = view_here();
+  Browser b = browser_here(view);
   const std::string start = b.currentDir;
   keys_on_stdin("k!");
   fresh_console();
-  browse_to(b, "EGGS");
-  browse_to(b, "ADDONS");
+  browse_to(view, b, "EGGS");
+  browse_to(view, b, "ADDONS");
   ASSERT_EQ(b.currentDir, start + "\\EGGS\\ADDONS");
   ASSERT_TRUE(std::filesystem::remove(scratch.path + "/EGGS/ADDONS"));
 
   // The stale listing still offers the way back, and it works.
   ASSERT_STREQ(b.entries.at(0).name, "..");
-  browse_to(b, b.entries[0].name);
+  browse_to(view, b, b.entries[0].name);
   EXPECT_EQ(b.currentDir, start + "\\EGGS");
-  ASSERT_EQ(b.count, 2);
+  ASSERT_EQ(entry_count(b), 2);
   EXPECT_STREQ(b.entries[1].name, "A.EGG");
   EXPECT_EQ(status_line(), start + "\\EGGS");
 
   // An entry that went away since the listing: a message, and the browser as it was.
   ASSERT_TRUE(std::filesystem::remove(scratch.path + "/EGGS/A.EGG"));
   make_dir(scratch.path + "/EGGS/GONE");
-  browse_to(b, ".");
+  browse_to(view, b, ".");
   ASSERT_TRUE(std::filesystem::remove(scratch.path + "/EGGS/GONE"));
   const std::string before = b.currentDir;
-  browse_to(b, "GONE");
+  browse_to(view, b, "GONE");
   EXPECT_EQ(b.currentDir, before);
   EXPECT_STREQ(b.entries.at(1).name, "GONE");
   EXPECT_EQ(status_line(), before);
@@ -132,12 +134,13 @@ TEST(Faults, TheWholeTreeRemovedGoingUpIsRefused) {
   const std::string game = scratch.path + "/GAME";
   keys_on_stdin("k!");
   fresh_console();
-  Browser b = browser_here();
-  browse_to(b, "GAME");
-  browse_to(b, "EGGS");
+  DosView view = view_here();
+  Browser b = browser_here(view);
+  browse_to(view, b, "GAME");
+  browse_to(view, b, "EGGS");
   const std::string before = b.currentDir;
   std::filesystem::remove_all(game);
-  browse_to(b, "..");
+  browse_to(view, b, "..");
   EXPECT_EQ(b.currentDir, before);
   EXPECT_EQ(status_line(), before);
   EXPECT_EQ(read_key(), '!') << "the message waits for exactly one key";

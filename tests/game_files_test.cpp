@@ -84,8 +84,9 @@ TEST(GameFiles, ALineReadAtStartUpGivesTheFileItLedToThen) {
   write_file_bytes(dirs.other + "/CAVE.EGG", egg("Mine"));
   write_list("game/EGGS.INI", {dirs.other_dos + "\\CAVE.EGG"});
   ASSERT_TRUE(enter_directory("game"));
+  DosView view = view_here();
   Selection s;
-  load_list_file(LIST_FILE_NAME, browser_here(), s);
+  load_list_file(view, LIST_FILE_NAME, browser_here(view), s);
 
   replace_with_others(dirs.other, "CAVE.EGG");
 
@@ -100,16 +101,17 @@ TEST(GameFiles, AChosenFileIsTheOneWhoseDetailsWereShownThoughManyOthersAreViewe
   ASSERT_TRUE(enter_directory("game"));
   fresh_console();
   draw_main_screen();
-  Browser browser = browser_here();
-  browse_to(browser, dirs.other_dos);
+  DosView view = view_here();
+  Browser browser = browser_here(view);
+  browse_to(view, browser, dirs.other_dos);
   Selection s;
-  const KeysRun run = run_with_keys([&] { add_command(browser, "CAVE.EGG", s); }, "y");
+  const KeysRun run = run_with_keys([&] { add_command(view, browser, "CAVE.EGG", s); }, "y");
   ASSERT_EQ(run.unread, 0u);
   ASSERT_EQ(s.count, 1);
   // More files looked at than any table of recent files would keep.
   for (int i = 0; i < 40; ++i) {
     DosPin viewed;
-    EXPECT_EQ(read_data_file_details(browser, dirs.other_dos + "\\V" + std::to_string(i) + ".EGG", viewed),
+    EXPECT_EQ(read_data_file_details(view, dirs.other_dos + "\\V" + std::to_string(i) + ".EGG", viewed),
               KIND_SECONDARY);
   }
 
@@ -129,10 +131,11 @@ TEST(GameFiles, OnlyTheDataFilesOfTheSlotsHeldNow) {
   const std::string o = dirs.other_dos + "\\";
   write_list("game/EGGS.INI", {o + "A.EGG", o + "B.EGG", "..\\OTHER\\NOTES.TXT", o + "D.EGG", o + "E.EGG", o + "F.EGG"});
   ASSERT_TRUE(enter_directory("game"));
+  DosView view = view_here();
   Selection s;
   keys_on_stdin("k");  // the sixth line: "All of the slots are full"
   fresh_console();
-  load_list_file(LIST_FILE_NAME, browser_here(), s);
+  load_list_file(view, LIST_FILE_NAME, browser_here(view), s);
   ASSERT_EQ(s.count, MAX_SLOTS);
   remove_from_selection(s, 1);
   // The list file changes on disk after the start (the game itself may write it).
@@ -199,8 +202,9 @@ TEST(SharedDirectories, AnotherUsersFileThereCannotBeOpenedWhenChosen) {
           fresh_console();
           draw_main_screen();
           Selection s;
-          const Browser browser = browser_here();
-          const KeysRun run = run_with_keys([&] { add_path(browser, path, s, false); }, c.taken ? "y" : "k");
+          DosView view = view_here();
+          const Browser browser = browser_here(view);
+          const KeysRun run = run_with_keys([&] { add_path(view, browser, path, s, false); }, c.taken ? "y" : "k");
           console() = run.screens.at(0);
           std::printf("%s\n%d\n", status_line().c_str(), s.count);
           return 0;
@@ -219,10 +223,11 @@ TEST(SharedDirectories, AnotherUsersFileListedAtStartUpIsNotGivenAndTheHandOverS
   SharedDirs dirs;
   write_list("game/EGGS.INI", {dirs.dos + "\\STICKY\\ANN.EGG", dirs.dos + "\\STICKY\\MINE.EGG"});
   ASSERT_TRUE(enter_directory("game"));
+  DosView view = view_here();
   const ChildResult result = run_in_child(
-      [] {
+      [&] {
         Selection s;
-        load_list_file(LIST_FILE_NAME, browser_here(), s);
+        load_list_file(view, LIST_FILE_NAME, browser_here(view), s);
         for (const GameFile& file : game_files(s)) std::printf("given %s\n", file.dos_path.c_str());
         return s.count == 2 ? 0 : 1;
       },

@@ -60,9 +60,10 @@ TEST(LoadListFile, ReadsTheEggsSectionAsDosDid) {
     if (c.file) make_file("EGGS.INI", *c.file);
     fresh_console();
     keys_on_stdin(c.keys + "!");
-    const Browser b = browser_here();
+    DosView view = view_here();
+    const Browser b = browser_here(view);
     Selection s;
-    load_list_file(LIST_FILE_NAME, b, s);
+    load_list_file(view, LIST_FILE_NAME, b, s);
     std::vector<std::string> expected;
     for (std::string e : c.expected) {
       if (e[0] == '~') e = b.currentDir + e.substr(1);
@@ -76,9 +77,10 @@ TEST(LoadListFile, ReadsTheEggsSectionAsDosDid) {
 TEST(LoadListFile, FindsTheListFileWhateverItsCase) {
   ScratchDir scratch;
   make_file("eggs.ini", "[EGGS]\nC:\\A\n");
-  const Browser b = browser_here();
+  DosView view = view_here();
+  const Browser b = browser_here(view);
   Selection s;
-  load_list_file(LIST_FILE_NAME, b, s);
+  load_list_file(view, LIST_FILE_NAME, b, s);
   EXPECT_EQ(paths_of(s), std::vector<std::string>{"C:\\A"});
 }
 
@@ -88,7 +90,7 @@ TEST(LoadListFile, FindsTheListFileWhateverItsCase) {
 // directory, as it would be saved.
 TEST(LoadListFile, APathTooLongForTheListFileIsRefusedWhenAdmitted) {
   ScratchDir scratch;
-  const std::string dir = browser_here().currentDir;
+  const std::string dir = browser_here(view_here()).currentDir;
   const std::string refused = "ERROR: Couldn't open file for reading! Hit a key...";
   struct Case {
     const char* what;
@@ -106,12 +108,13 @@ TEST(LoadListFile, APathTooLongForTheListFileIsRefusedWhenAdmitted) {
     fresh_console();
     Selection s;
     if (c.quiet) make_file("EGGS.INI", "[EGGS]\n" + c.line + "\n");
+    DosView view = view_here();
     const KeysRun run = run_with_keys(
         [&] {
           if (c.quiet)
-            load_list_file(LIST_FILE_NAME, browser_here(), s);
+            load_list_file(view, LIST_FILE_NAME, browser_here(view), s);
           else
-            add_path(browser_here(), c.line, s, false);
+            add_path(view, browser_here(view), c.line, s, false);
         },
         c.admitted ? "" : "k");
     EXPECT_EQ(paths_of(s), c.admitted ? std::vector<std::string>{dir + "\\" + c.line} : std::vector<std::string>{})
@@ -128,9 +131,10 @@ TEST(LoadListFile, APathTooLongForTheListFileIsRefusedWhenAdmitted) {
 TEST(LoadListFile, ADirectoryNamedLikeTheListFileCountsAsNoFile) {
   ScratchDir scratch;
   make_dir("EGGS.INI");
-  const Browser b = browser_here();
+  DosView view = view_here();
+  const Browser b = browser_here(view);
   Selection s;
-  load_list_file(LIST_FILE_NAME, b, s);
+  load_list_file(view, LIST_FILE_NAME, b, s);
   EXPECT_EQ(paths_of(s), std::vector<std::string>{b.currentDir + "\\EGGS\\MAIN.EGG"});
 }
 
@@ -153,12 +157,13 @@ TEST(LoadListFileDeathTest, ALineOf255CharactersIsFatal) {
   for (const Case& c : cases) {
     ScratchDir scratch;
     make_file("EGGS.INI", c.file);
+    DosView view = view_here();
     EXPECT_EXIT(
         {
           dup2(2, 1);
           keys_on_stdin("k");
           Selection s;
-          load_list_file(LIST_FILE_NAME, browser_here(), s);
+          load_list_file(view, LIST_FILE_NAME, browser_here(view), s);
         },
         testing::ExitedWithCode(1), "Line too long in INI file")
         << c.what;
@@ -167,12 +172,12 @@ TEST(LoadListFileDeathTest, ALineOf255CharactersIsFatal) {
 
 TEST(SaveListFile, WritesTheHeaderAndOnePathPerSlotWithCrLf) {
   ScratchDir scratch;
-  dos_remember_start_dir();
+  DosView view = view_here();
   Selection s;
   s.paths[0] = "C:\\VORBY\\EGGS\\MAIN.EGG";
   s.paths[1] = "C:\\X\\\xe9.EGG";
   s.count = 2;
-  save_list_file(LIST_FILE_NAME, s);
+  save_list_file(view, LIST_FILE_NAME, s);
   const std::string text = read_file_bytes("EGGS.INI");
   const std::string header = "This is the .ini file for Vorby\r\n";
   ASSERT_EQ(text.substr(0, header.size()), header);
@@ -183,17 +188,17 @@ TEST(SaveListFile, WritesTheHeaderAndOnePathPerSlotWithCrLf) {
 
   // What was written reads back as the same list.
   Selection again;
-  load_list_file(LIST_FILE_NAME, browser_here(), again);
+  load_list_file(view, LIST_FILE_NAME, browser_here(view), again);
   EXPECT_EQ(paths_of(again), paths_of(s));
 }
 
 TEST(SaveListFile, ReplacesAnExistingFileUnderItsOwnName) {
   ScratchDir scratch;
-  dos_remember_start_dir();
   make_file("eggs.ini", "old");
   chmod("eggs.ini", 0640);
+  DosView view = view_here();
   Selection s;
-  save_list_file(LIST_FILE_NAME, s);
+  save_list_file(view, LIST_FILE_NAME, s);
   EXPECT_FALSE(std::filesystem::exists("EGGS.INI"));
   EXPECT_EQ(read_file_bytes("eggs.ini").substr(0, 7), "This is");
   EXPECT_EQ(std::filesystem::status("eggs.ini").permissions(), std::filesystem::perms(0640));
@@ -220,9 +225,9 @@ TEST(SaveListFileDeathTest, AFailedSaveLeavesTheOldListWhole) {
   const std::string old_text = "This is the .ini file for Vorby\r\nold\r\n\r\n[EGGS]\r\nC:\\OLD.EGG\r\n";
   for (const Case& c : cases) {
     ScratchDir scratch;
-    dos_remember_start_dir();
     make_file("EGGS.INI", old_text);
-    const auto save_under_limit = [&c] {
+    DosView view = view_here();
+    const auto save_under_limit = [&c, &view] {
       dup2(2, 1);
       keys_on_stdin("k");
       Selection s;
@@ -230,7 +235,7 @@ TEST(SaveListFileDeathTest, AFailedSaveLeavesTheOldListWhole) {
       s.count = 1;
       const rlimit limit{c.limit, c.limit};
       setrlimit(c.resource, &limit);
-      save_list_file(LIST_FILE_NAME, s);
+      save_list_file(view, LIST_FILE_NAME, s);
     };
     EXPECT_EXIT(save_under_limit(), testing::ExitedWithCode(1), c.message)
         << c.what;
@@ -244,11 +249,12 @@ TEST(SaveListFileDeathTest, AFailedSaveLeavesTheOldListWhole) {
 TEST(HandOver, AnsweringNoTwiceLeavesTheListFileUntouchedAndTheScreenReset) {
   ScratchDir scratch;
   make_file("EGGS.INI", "mine");
+  DosView view = view_here();
   keys_on_stdin("xnqn!");
   Selection s;
   s.count = 1;
   s.paths[0] = "C:\\NEW.EGG";
-  hand_over(browser_here(), s);
+  hand_over(view, s);
   EXPECT_EQ(read_file_bytes("EGGS.INI"), "mine");
   EXPECT_EQ(read_key(), '!');
   EXPECT_TRUE(console().cursor_visible);
@@ -258,13 +264,13 @@ TEST(HandOver, AnsweringNoTwiceLeavesTheListFileUntouchedAndTheScreenReset) {
 TEST(HandOverDeathTest, AMissingGameIsFatal) {
   GTEST_FLAG_SET(death_test_style, "fast");  // the child must work in this test's scratch directory
   ScratchDir scratch;
-  dos_remember_start_dir();
+  DosView view = view_here();
   EXPECT_EXIT(
       {
         dup2(2, 1);
         keys_on_stdin("yyk");
         Selection s;
-        hand_over(browser_here(), s);
+        hand_over(view, s);
       },
       testing::ExitedWithCode(1), "Couldn't launch VORBY.EXE");
   EXPECT_TRUE(std::filesystem::exists("EGGS.INI"));
@@ -283,12 +289,13 @@ TEST(HandOverDeathTest, AwayFromTheStartDirectoryNothingIsWrittenOrStarted) {
     ScratchDir scratch;
     make_file("VORBY.EXE", "#!/bin/sh\ntouch ran\n");
     chmod("VORBY.EXE", 0755);
+    DosView view = view_here();
     EXPECT_EXIT(
         {
           dup2(2, 1);
           keys_on_stdin(c.keys);
           Selection s;
-          hand_over(browser_here(), s, false);
+          hand_over(view, s, false);
         },
         testing::ExitedWithCode(1), c.message);
     EXPECT_FALSE(std::filesystem::exists("EGGS.INI")) << c.keys;

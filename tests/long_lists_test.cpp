@@ -31,6 +31,7 @@ const std::string WHEEL_DOWN = mouse(4, 40, 12);
 // The listing: .., BIRDS, A00.EGG to A11.EGG, BEE.EGG, CAT.EGG, ZED.EGG (17 entries).
 struct LongList {
   ScratchDir scratch;
+  DosView view = view_here();
   Browser browser;
   LongList() {
     make_dir("BIRDS");
@@ -38,7 +39,7 @@ struct LongList {
     for (const char* name : {"BEE.EGG", "CAT.EGG", "ZED.EGG"}) make_file(name);
     fresh_console();
     draw_main_screen();
-    browse_to(browser, ".");
+    browse_to(view, browser, ".");
   }
 };
 
@@ -92,7 +93,7 @@ TEST(LongLists, PageKeysHomeEndAndLetters) {
   for (const Case& c : cases) {
     LongList list;
     Selection selection;
-    const KeysRun run = run_with_keys([&] { run_browser(list.browser, selection); }, c.keys + "q");
+    const KeysRun run = run_with_keys([&] { run_browser(list.view, list.browser, selection); }, c.keys + "q");
     EXPECT_EQ(run.unread, 0u) << c.what;
     ASSERT_FALSE(run.screens.empty()) << c.what;
     console() = run.screens.back();  // as the player saw it when pressing q
@@ -105,19 +106,20 @@ TEST(LongLists, PageKeysHomeEndAndLetters) {
 TEST(LongLists, ADoubleClickEntersAndAClickBelowTheEntriesDoesNothing) {
   LongList list;
   Selection selection;
-  const KeysRun run = run_with_keys([&] { run_browser(list.browser, selection); },
+  const KeysRun run = run_with_keys([&] { run_browser(list.view, list.browser, selection); },
                                     double_click(8, 8) + click(4, 9) + "q");
   EXPECT_EQ(run.unread, 0u);
   EXPECT_EQ(list.browser.currentDir.substr(list.browser.currentDir.size() - 6), "\\BIRDS");
-  EXPECT_EQ(list.browser.count, 1);
+  EXPECT_EQ(entry_count(list.browser), 1);
   EXPECT_EQ(list.browser.cursor, 0);
 }
 
 TEST(LongLists, AnEmptyListingHasNothingToMoveTo) {
   fresh_console();
+  DosView view;  // a view of nothing: no directory is kept
   Browser browser;  // no listing at all: count 0
   Selection selection;
-  const KeysRun run = run_with_keys([&] { run_browser(browser, selection); },
+  const KeysRun run = run_with_keys([&] { run_browser(view, browser, selection); },
                                     PAGE_DOWN + END + "a" + PAGE_UP + WHEEL_DOWN + double_click(4, 7) + "Q");
   EXPECT_EQ(run.unread, 0u);
   EXPECT_EQ(browser.cursor, 0);

@@ -27,6 +27,12 @@
 
 namespace {
 
+// The game started from the current directory, as the hand-over starts it.
+LaunchFailure launch_here() {
+  DosView view = view_here();
+  return launch_program(view, GAME_NAME, GameDrive{dos_start_dir_for_game(view), {}});
+}
+
 TEST(SpecialFiles, AFifoInAnyPlaceOfAFileIsRefusedWithoutWaiting) {
   struct Case {
     const char* what;
@@ -38,28 +44,31 @@ TEST(SpecialFiles, AFifoInAnyPlaceOfAFileIsRefusedWithoutWaiting) {
        [] {
          keys_on_stdin("k!");
          fresh_console();
-         const Browser b = browser_here();
+         DosView view = view_here();
+         const Browser b = browser_here(view);
          DosPin pin;
-         return read_data_file_details(b, b.currentDir + "\\PIPE.EGG", pin) == KIND_UNUSABLE &&
+         return read_data_file_details(view, b.currentDir + "\\PIPE.EGG", pin) == KIND_UNUSABLE &&
                 read_key() == '!';  // one message was shown and acknowledged
        }},
       {"a data file on the command line", "pipe.egg",
        [] {
          keys_on_stdin("k!");
          fresh_console();
-         const Browser b = browser_here();
+         DosView view = view_here();
+         const Browser b = browser_here(view);
          Selection s;
-         add_path(b, command_line_path("./pipe.egg"), s, false);
+         add_path(view, b, command_line_path(view, "./pipe.egg"), s, false);
          return s.count == 0 && read_key() == '!';  // one message, and no question asked
        }},
       {"the list file when it is read: counts as missing", "EGGS.INI",
        [] {
-         const Browser b = browser_here();
+         DosView view = view_here();
+         const Browser b = browser_here(view);
          Selection s;
-         load_list_file(LIST_FILE_NAME, b, s);
+         load_list_file(view, LIST_FILE_NAME, b, s);
          return s.count == 1 && s.paths[0] == b.currentDir + "\\EGGS\\MAIN.EGG";
        }},
-      {"the game", "VORBY.EXE", [] { return launch_program(GAME_NAME, {}) == LaunchFailure::COULD_NOT_LAUNCH; }},
+      {"the game", "VORBY.EXE", [] { return launch_here() == LaunchFailure::COULD_NOT_LAUNCH; }},
   };
   for (const Case& c : cases) {
     ScratchDir scratch;
@@ -91,30 +100,32 @@ TEST(SpecialFiles, ADeviceOrAFifoBehindALinkIsNeverOpened) {
   const Case cases[] = {
       {"the list file when it is read: counts as missing", "EGGS.INI",
        [] {
-         const Browser b = browser_here();
+         DosView view = view_here();
+         const Browser b = browser_here(view);
          Selection s;
-         load_list_file(LIST_FILE_NAME, b, s);
+         load_list_file(view, LIST_FILE_NAME, b, s);
          return s.count == 1 && s.paths[0] == b.currentDir + "\\EGGS\\MAIN.EGG" ? 0 : 1;
        },
        0},
       {"the list file when it is saved: refused", "EGGS.INI",
        [] {
          keys_on_stdin("k");
-         dos_remember_start_dir();
+         DosView view = view_here();
          Selection s;
-         load_list_file(LIST_FILE_NAME, browser_here(), s);
-         save_list_file(LIST_FILE_NAME, s);
+         load_list_file(view, LIST_FILE_NAME, browser_here(view), s);
+         save_list_file(view, LIST_FILE_NAME, s);
          return 0;
        },
        1},
-      {"the game", "VORBY.EXE", [] { return launch_program(GAME_NAME, {}) == LaunchFailure::COULD_NOT_LAUNCH ? 0 : 1; }, 0},
+      {"the game", "VORBY.EXE", [] { return launch_here() == LaunchFailure::COULD_NOT_LAUNCH ? 0 : 1; }, 0},
       {"a data file", "LINK.EGG",
        [] {
          keys_on_stdin("k");
          fresh_console();
-         const Browser b = browser_here();
+         DosView view = view_here();
+         const Browser b = browser_here(view);
          DosPin pin;
-         return read_data_file_details(b, b.currentDir + "\\LINK.EGG", pin) == KIND_UNUSABLE ? 0 : 1;
+         return read_data_file_details(view, b.currentDir + "\\LINK.EGG", pin) == KIND_UNUSABLE ? 0 : 1;
        },
        0},
   };

@@ -66,22 +66,23 @@ Selection new_selection() {
 
 // What the program's start-up does before the save can come: the current
 // directory kept as the start directory, and the list file read from it.
-void start_up_here() {
-  dos_remember_start_dir();
+DosView start_up_here() {
+  DosView view = view_here();
   Selection read;
-  load_list_file(LIST_FILE_NAME, browser_here(), read);
+  load_list_file(view, LIST_FILE_NAME, browser_here(view), read);
+  return view;
 }
 
 ChildResult save_in_child(bool as_nobody, rlim_t size_limit) {
   return run_in_child(
       [size_limit] {
         keys_on_stdin("k");
-        start_up_here();
+        DosView view = start_up_here();
         if (size_limit != NO_LIMIT) {
           const rlimit limit{size_limit, size_limit};
           setrlimit(RLIMIT_FSIZE, &limit);
         }
-        save_list_file(LIST_FILE_NAME, new_selection());
+        save_list_file(view, LIST_FILE_NAME, new_selection());
         return 0;
       },
       as_nobody);
@@ -378,9 +379,9 @@ TEST(SaveAttacks, ThroughALinkOnlyTheFileReadAtStartUpIsWritten) {
     const std::function<void()> before_save = c.before_save;
     const ChildResult result = run_in_child([&before_save] {
       keys_on_stdin("k");
-      start_up_here();
+      DosView view = start_up_here();
       before_save();
-      save_list_file(LIST_FILE_NAME, new_selection());
+      save_list_file(view, LIST_FILE_NAME, new_selection());
       return 0;
     });
     ASSERT_TRUE(result.finished) << c.what;
@@ -462,7 +463,7 @@ TEST(SaveAttacks, AHugeListFileIsSavedInBoundedMemoryAndSignalsComeBack) {
 
   const ChildResult result = run_in_child([] {
     keys_on_stdin("k");
-    start_up_here();
+    DosView view = start_up_here();
 #ifndef EGGSEL_ADDRESS_SANITIZER
     const rlimit memory{rlim_t{1} << 30, rlim_t{1} << 30};
     setrlimit(RLIMIT_AS, &memory);
@@ -471,7 +472,7 @@ TEST(SaveAttacks, AHugeListFileIsSavedInBoundedMemoryAndSignalsComeBack) {
     getrusage(RUSAGE_SELF, &usage);
     const long resident_before = usage.ru_maxrss;
     try {
-      save_list_file(LIST_FILE_NAME, new_selection());
+      save_list_file(view, LIST_FILE_NAME, new_selection());
     } catch (const std::bad_alloc&) {
       std::puts("out of memory");
     }
@@ -562,9 +563,9 @@ TEST(SaveAttacks, RootSavingWhileAnotherUserSwapsDirectoriesWritesOnlyTheFileItR
     const ChildResult result = run_in_child([pid] {
       keys_on_stdin("k");
       if (chdir("game") != 0) return 125;
-      start_up_here();
+      DosView view = start_up_here();
       kill(pid, SIGCONT);
-      save_list_file(LIST_FILE_NAME, new_selection());
+      save_list_file(view, LIST_FILE_NAME, new_selection());
       return 0;
     });
     stop_swapping(swapper.pid);  // while the outcome is looked at
@@ -771,8 +772,8 @@ TEST(SaveAttacks, RootSavingWhileSheSwapsTheListFileFromBeforeStartUpNeverWrites
       const ChildResult result = run_in_child([] {
         keys_on_stdin("k");
         if (chdir("game") != 0) return 125;
-        start_up_here();
-        save_list_file(LIST_FILE_NAME, new_selection());
+        DosView view = start_up_here();
+        save_list_file(view, LIST_FILE_NAME, new_selection());
         return 0;
       });
       stop_swapping(swapper.pid);

@@ -15,12 +15,6 @@ namespace {
 const char H = FRAME_HORIZONTAL;
 const char V = FRAME_VERTICAL;
 
-Browser browser_in(const std::string& dir) {
-  Browser b;
-  b.currentDir = dir;
-  return b;
-}
-
 TEST(PutPadded, WritesExactlyWidthCells) {
   struct Case {
     std::string text;
@@ -123,10 +117,10 @@ TEST(StatusLine, RewritesTheWholeLineAndCutsAt74) {
 TEST(ShowError, BlinksUntilAnyKeyThenShowsTheDirectory) {
   fresh_console();
   draw_main_screen();
-  const Browser b = browser_in("C:\\GAMES");
+  set_status_rest("C:\\GAMES");  // the directory the status line rests on
   // An extended key is consumed whole: the next read sees the 'z'.
   keys_on_stdin(std::string("\0\x48z", 3));
-  show_error("Can't change to that directory", b);
+  show_error("Can't change to that directory");
   EXPECT_EQ(status_line(), "C:\\GAMES");
   EXPECT_EQ(console_text_colour_at(4, 4), WHITE);
   EXPECT_EQ(read_key(), 'z');
@@ -147,8 +141,8 @@ TEST(AskYesNo, IgnoresEveryKeyButYAndN) {
   for (const Case& c : cases) {
     fresh_console();
     keys_on_stdin(c.keys);
-    const Browser b = browser_in("C:\\X");
-    EXPECT_EQ(ask_yes_no("Run VORBY.EXE now?", b), c.answer);
+    set_status_rest("C:\\X");  // the directory the status line rests on
+    EXPECT_EQ(ask_yes_no("Run VORBY.EXE now?"), c.answer);
     EXPECT_EQ(status_line(), "C:\\X");
     EXPECT_EQ(read_key(), c.left[0]);
   }
@@ -167,11 +161,11 @@ TEST(ReadKey, ExtendedKeysAre256PlusTheScanCode) {
 TEST(ReadKey, TheMouseAndCtrlLAreNoKeys) {
   fresh_console();
   draw_main_screen();
-  const Browser b = browser_in("C:\\GAMES");
+  set_status_rest("C:\\GAMES");  // the directory the status line rests on
   const std::string click = std::string("\0\xff\x01\x05\x0c", 5);
   const std::string ctrl_l = "\x0c";
   keys_on_stdin(click + ctrl_l + "x" + click + ctrl_l + "z");
-  show_error("Can't change to that directory", b);
+  show_error("Can't change to that directory");
   EXPECT_EQ(read_key(), 'z');
 }
 

@@ -32,15 +32,17 @@ EggDescription egg(const std::string& title, int type) {
 // without an information block and one of an unknown type.
 struct EggsDir {
   ScratchDir scratch;
+  DosView view = view_here();
   Browser browser;
   EggsDir() {
     write_file_bytes("PRI.EGG", egg_bytes(egg("Main", 1)));
     for (int i = 1; i <= 6; ++i) write_file_bytes("S" + std::to_string(i) + ".EGG", egg_bytes(egg("Side", 0)));
     write_file_bytes("BAD.EGG", egg_file({{'P', 1, 0}}, "xx"));
     write_file_bytes("ODD.EGG", egg_bytes(egg("Odd", 2)));
-    browser.currentDir = *dos_get_current_dir();
+    browser.currentDir = *dos_get_current_dir(view);
     fresh_console();
     draw_main_screen();
+    set_status_rest(browser.currentDir);
   }
   std::string path(const std::string& name) const { return browser.currentDir + "\\" + name; }
 };
@@ -78,8 +80,8 @@ TEST(AddToSelection, AdmitsByTheRules) {
   for (const Case& c : cases) {
     EggsDir dir;
     Selection s;
-    for (const std::string& name : c.before) add_to_selection(dir.browser, dir.browser.currentDir, name, s, true);
-    const KeysRun run = run_with_keys([&] { add_command(dir.browser, c.chosen, s); }, c.keys);
+    for (const std::string& name : c.before) add_to_selection(dir.view, dir.browser.currentDir, name, s, true);
+    const KeysRun run = run_with_keys([&] { add_command(dir.view, dir.browser, c.chosen, s); }, c.keys);
 
     std::vector<std::string> expected;
     for (const std::string& name : c.after) expected.push_back(dir.path(name));
@@ -132,11 +134,12 @@ TEST(AddPath, JoinsDirectoryAndName) {
       {"C:\\GAMES", "X", {}},                                      // one character: ignored
       {"C:\\GAMES", "", {}},
   };
+  DosView view;  // a view of nothing: no file is held, the paths alone are admitted
   for (const Case& c : cases) {
     Browser b;
     b.currentDir = c.dir;
     Selection s;
-    add_path(b, c.path, s, true);
+    add_path(view, b, c.path, s, true);
     EXPECT_EQ(paths_of(s), c.after) << c.dir << " + " << c.path;
   }
 }
@@ -162,12 +165,12 @@ TEST(RemoveCommand, ShowsTheDetailsAsksAndShiftsLaterSlots) {
   EggsDir dir;
   Selection s;
   for (const char* name : {"PRI.EGG", "S1.EGG", "S2.EGG", "S3.EGG"})
-    add_to_selection(dir.browser, dir.browser.currentDir, name, s, true);
+    add_to_selection(dir.view, dir.browser.currentDir, name, s, true);
 
-  EXPECT_EQ(run_with_keys([&] { remove_command(dir.browser, s, 1); }, "n").unread, 0u);
+  EXPECT_EQ(run_with_keys([&] { remove_command(s, 1); }, "n").unread, 0u);
   EXPECT_EQ(s.count, 4);
 
-  const KeysRun run = run_with_keys([&] { remove_command(dir.browser, s, 1); }, "xy");
+  const KeysRun run = run_with_keys([&] { remove_command(s, 1); }, "xy");
   EXPECT_EQ(paths_of(s), (std::vector<std::string>{dir.path("PRI.EGG"), dir.path("S2.EGG"), dir.path("S3.EGG")}));
   EXPECT_EQ(run.unread, 0u);
   ASSERT_EQ(run.screens.size(), 2u);
@@ -187,9 +190,9 @@ TEST(RemoveCommand, ShowsTheDetailsAsksAndShiftsLaterSlots) {
 TEST(RemoveCommand, ADeletedFileCanStillBeRemoved) {
   EggsDir dir;
   Selection s;
-  add_path(dir.browser, "C:\\NOWHERE\\P.EGG", s, true);
-  add_path(dir.browser, "C:\\NOWHERE\\GONE.EGG", s, true);
-  const KeysRun run = run_with_keys([&] { remove_command(dir.browser, s, 1); }, "ky");
+  add_path(dir.view, dir.browser, "C:\\NOWHERE\\P.EGG", s, true);
+  add_path(dir.view, dir.browser, "C:\\NOWHERE\\GONE.EGG", s, true);
+  const KeysRun run = run_with_keys([&] { remove_command(s, 1); }, "ky");
   EXPECT_EQ(paths_of(s), std::vector<std::string>{"C:\\NOWHERE\\P.EGG"});
   EXPECT_EQ(run.unread, 0u);
   ASSERT_FALSE(run.screens.empty());
@@ -201,11 +204,11 @@ TEST(RunBrowser, DigitsActOnlyOnUsedSlotsBeyondP) {
   EggsDir dir;
   Selection s;
   for (const char* name : {"PRI.EGG", "S1.EGG", "S2.EGG"})
-    add_to_selection(dir.browser, dir.browser.currentDir, name, s, true);
-  browse_to(dir.browser, ".");
+    add_to_selection(dir.view, dir.browser.currentDir, name, s, true);
+  browse_to(dir.view, dir.browser, ".");
   // "1", "4" to "9" and "0" do nothing with three files; "3" asks and removes.
   keys_on_stdin("1456789\x30" "3yq!");
-  run_browser(dir.browser, s);
+  run_browser(dir.view, dir.browser, s);
   EXPECT_EQ(paths_of(s), (std::vector<std::string>{dir.path("PRI.EGG"), dir.path("S1.EGG")}));
   EXPECT_EQ(read_key(), '!');
 }
@@ -221,11 +224,11 @@ TEST(RunBrowser, AClickOnASlotIsItsKey) {
   EggsDir dir;
   Selection s;
   for (const char* name : {"PRI.EGG", "S1.EGG", "S2.EGG"})
-    add_to_selection(dir.browser, dir.browser.currentDir, name, s, true);
-  browse_to(dir.browser, ".");
+    add_to_selection(dir.view, dir.browser.currentDir, name, s, true);
+  browse_to(dir.view, dir.browser, ".");
   const std::string keys = click(10, 19) + click(4, 22) + click(77, 23) + click(78, 20) + click(3, 20) +
                            click(40, 21) + click(40, 20) + mouse(2, 40, 20) + click(8, 8) + "y" + "q";
-  const KeysRun run = run_with_keys([&] { run_browser(dir.browser, s); }, keys);
+  const KeysRun run = run_with_keys([&] { run_browser(dir.view, dir.browser, s); }, keys);
   EXPECT_EQ(run.unread, 0u);
   EXPECT_EQ(paths_of(s), (std::vector<std::string>{dir.path("PRI.EGG"), dir.path("S1.EGG")}));
   // The question came with the click on slot 3 (the sixth), and stayed up
@@ -243,10 +246,10 @@ TEST(RunBrowser, AClickOnASlotIsItsKey) {
 TEST(RunBrowser, ADoubleClickOnADataFileOffersIt) {
   EggsDir dir;
   Selection s;
-  browse_to(dir.browser, ".");
+  browse_to(dir.view, dir.browser, ".");
   // Listing: .., BAD.EGG, ODD.EGG, PRI.EGG, S1.EGG...; PRI.EGG is on row 10.
   keys_on_stdin(click(5, 10) + mouse(2, 5, 10) + "yq!");
-  run_browser(dir.browser, s);
+  run_browser(dir.view, dir.browser, s);
   EXPECT_EQ(paths_of(s), std::vector<std::string>{dir.path("PRI.EGG")});
   EXPECT_EQ(read_key(), '!');
 }
@@ -254,12 +257,12 @@ TEST(RunBrowser, ADoubleClickOnADataFileOffersIt) {
 TEST(RunBrowser, EnterOnADataFileOffersIt) {
   EggsDir dir;
   Selection s;
-  browse_to(dir.browser, ".");
+  browse_to(dir.view, dir.browser, ".");
   // Listing: .., BAD.EGG, ODD.EGG, PRI.EGG, S1.EGG...; the fourth entry is PRI.EGG.
   std::string keys;
   for (int i = 0; i < 3; ++i) keys += std::string("\0\x50", 2);
   keys_on_stdin(keys + "\ryq!");
-  run_browser(dir.browser, s);
+  run_browser(dir.view, dir.browser, s);
   EXPECT_EQ(paths_of(s), std::vector<std::string>{dir.path("PRI.EGG")});
   EXPECT_EQ(read_key(), '!');
 }

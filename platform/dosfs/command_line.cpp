@@ -1,3 +1,4 @@
+// Turning a command-line argument into the DOS path of the file it names.
 #include "platform/dosfs/command_line.h"
 
 #include <filesystem>
@@ -11,7 +12,7 @@ namespace {
 constexpr const char* NO_DOS_PATH = "C:\\\x01";
 }  // namespace
 
-std::string command_line_path(const std::string& argument) {
+std::string command_line_path(DosView& view, const std::string& argument) {
   if (argument.find('/') == std::string::npos) return argument;
   std::error_code error;
   const std::filesystem::path path = std::filesystem::absolute(argument, error);
@@ -20,6 +21,6 @@ std::string command_line_path(const std::string& argument) {
   // same file chosen there later compares equal; the file's own name stays.
   const std::filesystem::path directory = std::filesystem::canonical(path.parent_path(), error);
   if (error) return NO_DOS_PATH;
-  const std::optional<std::string> dos_path = dos_path_of_linux_file((directory / path.filename()).string());
+  const std::optional<std::string> dos_path = dos_path_of_linux_file(view, (directory / path.filename()).string());
   return dos_path ? *dos_path : NO_DOS_PATH;
 }

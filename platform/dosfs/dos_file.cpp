@@ -1,3 +1,4 @@
+// Reading data files byte by byte as DOS does, one buffer at a time.
 #include "platform/dosfs/dos_file.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/dosfs/dos_dir.h"
 #include "platform/dosfs/regular_file.h"
 
 namespace {
@@ -33,36 +35,34 @@ bool fill_buffer(DosFile& file) {
   const auto wanted = static_cast<std::size_t>(left < DOS_FILE_BUFFER_BYTES ? left : DOS_FILE_BUFFER_BYTES);
   ssize_t got;
   do {
-    got = pread(file.fd, file.buffer, wanted, static_cast<off_t>(file.position));
+    got = pread(file.fd.fd, file.buffer, wanted, static_cast<off_t>(file.position));
   } while (got < 0 && errno == EINTR);
   file.buffer_start = file.position;
   file.buffer_length = got > 0 ? static_cast<int>(got) : 0;
   return got > 0;
 }
 
-bool open_with(DosFile& file, int fd) {
+bool open_with(DosFile& file, UniqueFd fd) {
   file = DosFile{};
-  if (fd < 0) return false;
   struct stat info {};
-  if (fstat(fd, &info) != 0) {
-    close(fd);
-    return false;
-  }
-  file.fd = fd;
+  if (fd.fd < 0 || fstat(fd.fd, &info) != 0) return false;
+  file.fd = std::move(fd);
   file.size = static_cast<std::int64_t>(info.st_size);
   return true;
 }
 }  // namespace
 
-bool dos_open_binary(DosFile& file, std::string_view dos_path) { return open_with(file, open_regular_dos_file(dos_path)); }
+bool dos_open_binary(DosView& view, DosFile& file, std::string_view dos_path) {
+  return open_with(file, dos_open_regular_file(view, dos_path));
+}
 
 // Through /proc only: without it the file is not looked up by any name.
 bool dos_open_held(DosFile& file, int path_fd) {
-  return open_with(file, path_fd < 0 ? -1 : reopen_file(path_fd, O_RDONLY, AT_FDCWD, "", false));
+  return open_with(file, path_fd < 0 ? UniqueFd() : reopen_file(path_fd, O_RDONLY, AT_FDCWD, "", false));
 }
 
 int dos_read_byte(DosFile& file) {
-  if (file.fd < 0 || !inside(file) || !fill_buffer(file)) return -1;
+  if (file.fd.fd < 0 || !inside(file) || !fill_buffer(file)) return -1;
   const int byte = file.buffer[file.position - file.buffer_start];
   ++file.position;
   return byte;
@@ -70,7 +70,7 @@ int dos_read_byte(DosFile& file) {
 
 int dos_read_block(DosFile& file, unsigned char* buffer, int n) {
   int got = 0;
-  while (got < n && file.fd >= 0 && inside(file) && fill_buffer(file)) {
+  while (got < n && file.fd.fd >= 0 && inside(file) && fill_buffer(file)) {
     const auto offset = static_cast<int>(file.position - file.buffer_start);
     int chunk = file.buffer_length - offset;
     if (chunk > n - got) chunk = n - got;
@@ -91,7 +91,4 @@ void dos_skip(DosFile& file, std::int64_t n) {
 
 void dos_seek(DosFile& file, std::int64_t position) { file.position = clamp_position(position); }
 
-void dos_close(DosFile& file) {
-  if (file.fd >= 0) close(file.fd);
-  file = DosFile{};
-}
+void dos_close(DosFile& file) { file = DosFile{}; }

@@ -1,15 +1,18 @@
-// Binary reading of a file named by a DOS path, with DOS's end-of-file rules:
+// Binary reading of a file named by a DOS path (or held by a handle), with DOS's end-of-file rules:
 // a byte read at or past the end (or at a negative position) is -1.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "platform/dosfs/dos_view.h"
+#include "platform/dosfs/unique_fd.h"
+
 // Small: a reader that jumps from place to place reads one buffer at each, in one system call.
 constexpr int DOS_FILE_BUFFER_BYTES = 512;
 
 struct DosFile {
-  int fd = -1;
+  UniqueFd fd;
   std::int64_t position = 0;  // where the next read takes place
   std::int64_t size = 0;
   std::int64_t buffer_start = 0;  // the file's bytes from here on are in `buffer`
@@ -18,7 +21,7 @@ struct DosFile {
 };
 
 // Opens the file for binary reading; false for any failure.
-bool dos_open_binary(DosFile& file, std::string_view dos_path);
+bool dos_open_binary(DosView& view, DosFile& file, std::string_view dos_path);
 // Opens for binary reading the very plain file an O_PATH handle holds (dos_pin.h).
 bool dos_open_held(DosFile& file, int path_fd);
 int dos_read_byte(DosFile& file);

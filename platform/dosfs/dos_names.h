@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+// The one drive: the game's drive C:, and its root directory.
+constexpr std::string_view DOS_DRIVE_ROOT = "C:\\";
+
 constexpr int DOS_DIR_MAX = 65;  // characters of a current directory ("C:\" included), as DOS's 66-byte buffer holds
 
 constexpr int DOS_ATTR_DIRECTORY = 16;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dosfs/dos_view.h"
 #include "platform/dosfs/unique_fd.h"
 
 enum class PinStatus {
@@ -26,4 +27,4 @@ struct DosPin {
 
 // Finds the plain file a DOS path leads to (relative ones from the current
 // directory) as dos_reach_guarded finds it, and holds it.
-DosPin dos_pin_file(std::string_view dos_path);
+DosPin dos_pin_file(DosView& view, std::string_view dos_path);

@@ -75,7 +75,8 @@ void set_directory_modes(const std::string& root, mode_t mode) {
 
 // A read-only copy of the file open as `fd` at `path`; false when it cannot be made whole.
 bool copy_read_only(int fd, const std::string& path) {
-  const int from = reopen_file(fd, O_RDONLY, AT_FDCWD, "", false);
+  const UniqueFd source = reopen_file(fd, O_RDONLY, AT_FDCWD, "", false);
+  const int from = source.fd;
   if (from < 0) return false;
   const int to = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, READ_ONLY_FILE);
   bool whole = to >= 0;
@@ -94,7 +95,6 @@ bool copy_read_only(int fd, const std::string& path) {
       if (whole) done += put;
     }
   }
-  close(from);
   if (to >= 0 && close(to) != 0) whole = false;
   if (!whole && to >= 0) unlink(path.c_str());
   return whole;

@@ -1,3 +1,5 @@
+// Saving the list file of the start directory without losing the old one and
+// without being steered onto another file.
 #include "platform/dosfs/dos_replace_file.h"
 
 #include <fcntl.h>
@@ -20,6 +22,8 @@
 #include <vector>
 
 #include "platform/dosfs/dos_dir.h"
+#include "platform/dosfs/dos_file_note.h"
+#include "platform/dosfs/handle_identity.h"
 #include "platform/dosfs/regular_file.h"
 
 namespace {
@@ -38,78 +42,37 @@ constexpr int KEPT_FLAGS = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL |
 // A file with these can be neither renamed over nor written: never put on a new one.
 constexpr int UNREPLACEABLE_FLAGS = FS_IMMUTABLE_FL | FS_APPEND_FL;
 
-// The list file as read at start-up, and as this program last saved it.
-struct NotedFile {
-  bool noted = false;  // a note was made (a save without one checks nothing)
-  unsigned start_dir = 0;  // of which start directory (dos_start_dir_generation)
-  bool known = false;  // there was a plain file (links followed) then
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  struct timespec modified{};
-  struct timespec changed{};
-};
-
-NotedFile& noted_file() {
-  static NotedFile noted;
-  return noted;
-}
-
-bool is_noted(const struct stat& status) {
-  const NotedFile& noted = noted_file();
-  return noted.known && status.st_dev == noted.device && status.st_ino == noted.inode;
-}
-
-bool same_time(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 // What the list file `name` of the directory is now (found as DOS finds it,
 // its links followed).
-NotedFile note_of(int dir, std::string_view name) {
-  NotedFile note;
-  note.noted = true;
-  note.start_dir = dos_start_dir_generation();
-  const std::optional<std::string> entry = dos_entry_name(dir, name);
-  struct stat status{};
-  if (entry && fstatat(dir, entry->c_str(), &status, 0) == 0 && S_ISREG(status.st_mode)) {
-    note.known = true;
-    note.device = status.st_dev;
-    note.inode = status.st_ino;
-    note.size = status.st_size;
-    note.modified = status.st_mtim;
-    note.changed = status.st_ctim;
-  }
-  return note;
+DosFileNote note_of(DosView& view, int dir, std::string_view name) {
+  const std::optional<std::string> entry = dos_entry_name(view, dir, name);
+  return dos_note_entry(dir, entry ? entry->c_str() : nullptr);
 }
 
-// Whether the list file is still the one this program read at start-up (or
+// The note of the list file, when `name` is the file noted.
+const DosFileNote* note_for(const DosView& view, std::string_view name) {
+  return view.list_file.noted && view.list_file_name == name ? &view.list_file : nullptr;
+}
+
+// Whether the list file is still the one this program found at start-up (or
 // last saved): the same file, not written since (its size and times), or
 // still no file at all.
-bool unchanged_since_noted(int dir, std::string_view name) {
-  const NotedFile& noted = noted_file();
-  if (!noted.noted || noted.start_dir != dos_start_dir_generation()) return true;
-  const NotedFile now = note_of(dir, name);
-  if (!noted.known || !now.known) return noted.known == now.known;
-  return now.device == noted.device && now.inode == noted.inode && now.size == noted.size &&
-         same_time(now.modified, noted.modified) && same_time(now.changed, noted.changed);
+bool unchanged_since_noted(DosView& view, int dir, std::string_view name) {
+  const DosFileNote* noted = note_for(view, name);
+  return noted == nullptr || dos_notes_match(*noted, note_of(view, dir, name));
 }
 
 // Two programs saving the list file of one directory take turns: each holds
 // an advisory lock on the directory (flock on a handle of it opened for
 // reading) from its check of the file to its rename or write. Returns that
-// handle, closed to let go; -1 where the directory cannot be opened for reading
+// handle, closed to let go; none where the directory cannot be opened for reading
 // (a directory its user may enter and write but not read): the save then goes
 // on unlocked, the check of the file still refusing one that changed since it
 // was read, and only two saves at the very same moment left unordered.
-int lock_directory(int dir) {
-  const int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  while (flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      close(fd);
-      return -1;
-    }
+UniqueFd lock_directory(int dir) {
+  UniqueFd fd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  while (fd.fd >= 0 && flock(fd.fd, LOCK_EX) != 0) {
+    if (errno != EINTR) reset_fd(fd);
   }
   return fd;
 }
@@ -137,28 +100,24 @@ bool read_all_at_start(int fd, std::string& bytes) {
   return true;
 }
 
-std::string proc_link(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
 // The rename itself must reach the disk too.
 void sync_directory(int dir) {
-  const int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+  const UniqueFd fd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.fd >= 0) fsync(fd.fd);
 }
 
 // The list file opened for writing, and for reading too when that is allowed.
 struct OpenFile {
-  int fd = -1;
+  UniqueFd fd;
   bool readable = false;
   struct stat status{};
 };
 
 bool open_for_writing(int path_fd, int dir, const std::string& entry, bool follow, OpenFile& file) {
   file.fd = reopen_file(path_fd, O_RDWR, dir, entry.c_str(), follow);
-  file.readable = file.fd >= 0;
-  if (file.fd < 0) file.fd = reopen_file(path_fd, O_WRONLY, dir, entry.c_str(), follow);
-  return file.fd >= 0 && fstat(file.fd, &file.status) == 0;
+  file.readable = file.fd.fd >= 0;
+  if (file.fd.fd < 0) file.fd = reopen_file(path_fd, O_WRONLY, dir, entry.c_str(), follow);
+  return file.fd.fd >= 0 && fstat(file.fd.fd, &file.status) == 0;
 }
 
 // Where the system keeps users from opening, to create them, each other's files
@@ -318,12 +277,12 @@ bool directory_changers_could_write(int dir, const OpenFile& file) {
   if (fstat(dir, &directory) != 0) return false;
   const mode_t others = directory.st_mode & (S_IWGRP | S_IWOTH);
   if (directory.st_uid == geteuid() && others == 0) return true;
-  const bool acl = has_access_acl(file.fd);
+  const bool acl = has_access_acl(file.fd.fd);
   if (!user_could_write(directory.st_uid, file.status, acl)) return false;
   if (others == 0) return true;
   const mode_t mode = file.status.st_mode;
   // With an ACL, the directory's group bits are its mask: named users may change it too.
-  if ((others & S_IWOTH) || has_access_acl(proc_link(dir))) return !acl && (mode & WRITE_BY_ALL) == WRITE_BY_ALL;
+  if ((others & S_IWOTH) || has_access_acl(fd_path(dir))) return !acl && (mode & WRITE_BY_ALL) == WRITE_BY_ALL;
   // The group's members: as the file's owner, in its group, or else as others.
   return !acl && (mode & S_IWUSR) && (mode & S_IWGRP) &&
          (file.status.st_gid == directory.st_gid || (mode & S_IWOTH));
@@ -341,7 +300,7 @@ std::optional<std::string> name_temporary(int fd, int dir) {
       std::snprintf(hex, sizeof hex, "%02x", byte);
       name += hex;
     }
-    if (linkat(AT_FDCWD, proc_link(fd).c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return name;
+    if (linkat(AT_FDCWD, fd_path(fd).c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return name;
     if (errno != EEXIST) return std::nullopt;
   }
   return std::nullopt;
@@ -353,23 +312,19 @@ enum class RenameResult { DONE, WRITE_FAILED, NOT_POSSIBLE };
 // bytes, and renames it over `entry`. NOT_POSSIBLE, with nothing changed, when
 // the directory takes no new file or the new one cannot be made like `old`.
 RenameResult replace_by_rename(int dir, const std::string& entry, const OpenFile& old, const std::string& text) {
-  const int fd = openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd < 0) return RenameResult::NOT_POSSIBLE;
+  UniqueFd fd(openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (fd.fd < 0) return RenameResult::NOT_POSSIBLE;
   struct stat made{};
-  const bool same_owner = fstat(fd, &made) == 0 &&
+  const bool same_owner = fstat(fd.fd, &made) == 0 &&
                           ((made.st_uid == old.status.st_uid && made.st_gid == old.status.st_gid) ||
-                           fchown(fd, old.status.st_uid, old.status.st_gid) == 0);
-  if (!same_owner || !copy_attributes(old.fd, fd) || fchmod(fd, old.status.st_mode & 07777) != 0 ||
-      !copy_flags(old.fd, fd)) {
-    close(fd);
+                           fchown(fd.fd, old.status.st_uid, old.status.st_gid) == 0);
+  if (!same_owner || !copy_attributes(old.fd.fd, fd.fd) || fchmod(fd.fd, old.status.st_mode & 07777) != 0 ||
+      !copy_flags(old.fd.fd, fd.fd))
     return RenameResult::NOT_POSSIBLE;
-  }
-  if (!write_all_at(fd, text, 0) || fsync(fd) != 0) {
-    close(fd);  // unnamed: it goes with its last handle
-    return RenameResult::WRITE_FAILED;
-  }
-  const std::optional<std::string> temporary = name_temporary(fd, dir);
-  close(fd);
+  // Unnamed until then: a failed write leaves nothing, the file going with its handle.
+  if (!write_all_at(fd.fd, text, 0) || fsync(fd.fd) != 0) return RenameResult::WRITE_FAILED;
+  const std::optional<std::string> temporary = name_temporary(fd.fd, dir);
+  reset_fd(fd);
   if (!temporary) return RenameResult::NOT_POSSIBLE;
   if (renameat(dir, temporary->c_str(), dir, entry.c_str()) != 0) {
     unlinkat(dir, temporary->c_str(), 0);
@@ -386,33 +341,29 @@ ReplaceResult write_in_place(const OpenFile& file, const std::string& text) {
   const off_t old_size = file.status.st_size;
   const auto new_size = static_cast<off_t>(text.size());
   std::string old(static_cast<std::size_t>(std::min(old_size, new_size)), '\0');
-  if (!read_all_at_start(file.fd, old)) return ReplaceResult::WRITE_FAILED;
+  const int fd = file.fd.fd;
+  if (!read_all_at_start(fd, old)) return ReplaceResult::WRITE_FAILED;
   // Best effort: the save fails whatever happens here, and these are the old bytes.
   const auto put_back = [&] {
-    if (write_all_at(file.fd, old, 0) && (new_size <= old_size || ftruncate(file.fd, old_size) == 0))
-      fsync(file.fd);
+    if (write_all_at(fd, old, 0) && (new_size <= old_size || ftruncate(fd, old_size) == 0)) fsync(fd);
   };
-  if (!write_all_at(file.fd, text, 0) || fsync(file.fd) != 0 ||
-      (new_size < old_size && ftruncate(file.fd, new_size) != 0)) {
+  if (!write_all_at(fd, text, 0) || fsync(fd) != 0 || (new_size < old_size && ftruncate(fd, new_size) != 0)) {
     put_back();
     return ReplaceResult::WRITE_FAILED;
   }
   // The new list is whole in the file; a failure here is the disk's own.
-  return fsync(file.fd) == 0 ? ReplaceResult::DONE : ReplaceResult::WRITE_FAILED;
+  return fsync(fd) == 0 ? ReplaceResult::DONE : ReplaceResult::WRITE_FAILED;
 }
 
 // A new list file in the start directory, as an open would create it there:
 // mode 0666 less the umask (or the directory's default ACL), never through a link.
 ReplaceResult create_new(int dir, const std::string& entry, const std::string& text) {
-  const int fd = openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    if (!write_all_at(fd, text, 0) || fsync(fd) != 0) {
-      close(fd);
-      return ReplaceResult::WRITE_FAILED;
-    }
-    const int linked = linkat(AT_FDCWD, proc_link(fd).c_str(), dir, entry.c_str(), AT_SYMLINK_FOLLOW);
+  UniqueFd fd(openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+  if (fd.fd >= 0) {
+    if (!write_all_at(fd.fd, text, 0) || fsync(fd.fd) != 0) return ReplaceResult::WRITE_FAILED;
+    const int linked = linkat(AT_FDCWD, fd_path(fd.fd).c_str(), dir, entry.c_str(), AT_SYMLINK_FOLLOW);
     const int cause = errno;
-    close(fd);
+    reset_fd(fd);
     if (linked == 0) {
       sync_directory(dir);
       return ReplaceResult::DONE;
@@ -422,24 +373,22 @@ ReplaceResult create_new(int dir, const std::string& entry, const std::string& t
     return ReplaceResult::CANT_CREATE;
   }
   // No unnamed files here: the file is made under its name, and removed if the write fails.
-  const int named = openat(dir, entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (named < 0) return ReplaceResult::CANT_CREATE;
-  if (write_all_at(named, text, 0) && fsync(named) == 0) {
-    close(named);
+  const UniqueFd named(openat(dir, entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (named.fd < 0) return ReplaceResult::CANT_CREATE;
+  if (write_all_at(named.fd, text, 0) && fsync(named.fd) == 0) {
     sync_directory(dir);
     return ReplaceResult::DONE;
   }
   struct stat made{};
   struct stat there{};
-  if (fstat(named, &made) == 0 && fstatat(dir, entry.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-      made.st_dev == there.st_dev && made.st_ino == there.st_ino)
+  if (fstat(named.fd, &made) == 0 && fstatat(dir, entry.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+      same_file(made, there))
     unlinkat(dir, entry.c_str(), 0);
-  close(named);
   return ReplaceResult::WRITE_FAILED;
 }
 
-ReplaceResult replace(int dir, std::string_view name, const std::string& text) {
-  const std::string entry = dos_entry_name(dir, name).value_or(std::string(name));
+ReplaceResult replace(DosView& view, int dir, std::string_view name, const std::string& text) {
+  const std::string entry = dos_entry_name(view, dir, name).value_or(std::string(name));
   struct stat found{};
   if (fstatat(dir, entry.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? create_new(dir, entry, text) : ReplaceResult::CANT_CREATE;
@@ -447,19 +396,20 @@ ReplaceResult replace(int dir, std::string_view name, const std::string& text) {
   // is not opened either. A link is followed here, once, and nowhere else.
   const bool through_link = S_ISLNK(found.st_mode);
   if (!through_link && !S_ISREG(found.st_mode)) return ReplaceResult::CANT_CREATE;
-  const int path_fd = openat(dir, entry.c_str(), O_PATH | O_CLOEXEC | (through_link ? 0 : O_NOFOLLOW));
-  if (path_fd < 0) return ReplaceResult::CANT_CREATE;
+  const UniqueFd path_fd(openat(dir, entry.c_str(), O_PATH | O_CLOEXEC | (through_link ? 0 : O_NOFOLLOW)));
+  if (path_fd.fd < 0) return ReplaceResult::CANT_CREATE;
   struct stat status{};
   OpenFile file;
-  const bool opened = fstat(path_fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                      open_for_writing(path_fd, dir, entry, through_link, file);
-  close(path_fd);
+  const bool opened = fstat(path_fd.fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                      open_for_writing(path_fd.fd, dir, entry, through_link, file);
   const bool allowed = opened && (through_link || !shared_directory_forbids(dir, file.status));
   ReplaceResult result = ReplaceResult::CANT_CREATE;
   if (allowed && (through_link || file.status.st_nlink > 1)) {
     // Known by the link, or by another name too: it must be the file read at
     // start-up, and it stays that one file, written in place.
-    if (is_noted(file.status) && directory_changers_could_write(dir, file)) result = write_in_place(file, text);
+    const DosFileNote* noted = note_for(view, name);
+    if (noted != nullptr && dos_note_is_of(*noted, file.status) && directory_changers_could_write(dir, file))
+      result = write_in_place(file, text);
   } else if (allowed) {
     switch (replace_by_rename(dir, entry, file, text)) {
       case RenameResult::DONE:
@@ -473,17 +423,14 @@ ReplaceResult replace(int dir, std::string_view name, const std::string& text) {
         break;
     }
   }
-  if (file.fd >= 0) close(file.fd);
   return result;
 }
 }  // namespace
 
-void dos_note_file_to_replace(std::string_view name) {
-  NotedFile& noted = noted_file();
-  noted = NotedFile{};
-  const int dir = dos_start_dir_handle();
-  if (dir < 0) return;
-  noted = note_of(dir, name);
+void dos_note_list_file(DosView& view, std::string_view name) {
+  view.list_file_name = std::string(name);
+  view.list_file = DosFileNote{};
+  if (view.start.fd.fd >= 0) view.list_file = note_of(view, view.start.fd.fd, name);
 }
 
 // A list file that changed since this program read it was saved meanwhile by
@@ -492,15 +439,12 @@ void dos_note_file_to_replace(std::string_view name) {
 // open for writing is refused (CANT_CREATE), and the other's list stays. A
 // program started after that save read it and saves on it. Only a successful
 // save notes the file afresh, as this program wrote it.
-ReplaceResult dos_replace_file(std::string_view name, const std::string& text) {
-  const int dir = dos_start_dir_handle();
+ReplaceResult dos_replace_file(DosView& view, std::string_view name, const std::string& text) {
+  const int dir = view.start.fd.fd;
   if (dir < 0) return ReplaceResult::CANT_CREATE;
-  const int lock = lock_directory(dir);
-  ReplaceResult result = ReplaceResult::CANT_CREATE;
-  if (unchanged_since_noted(dir, name)) {
-    result = replace(dir, name, text);
-    if (result == ReplaceResult::DONE && noted_file().noted) noted_file() = note_of(dir, name);
-  }
-  if (lock >= 0) close(lock);
+  const UniqueFd lock = lock_directory(dir);
+  if (!unchanged_since_noted(view, dir, name)) return ReplaceResult::CANT_CREATE;
+  const ReplaceResult result = replace(view, dir, name, text);
+  if (result == ReplaceResult::DONE && note_for(view, name) != nullptr) view.list_file = note_of(view, dir, name);
   return result;
 }

@@ -7,14 +7,16 @@
 #include <string>
 #include <string_view>
 
-// Notes which file `name` in the start directory (dos_dir.h; found as
-// DOS finds it, its links followed) is now: the list file as the program read
-// it at start-up, the only file a save may write through a symbolic link or
-// while it has other hard links.
-void dos_note_file_to_replace(std::string_view name);
+#include "platform/dosfs/dos_view.h"
 
-// Replaces the file `name` of the start directory (found as DOS finds it; a new
-// one gets `name`) with `text`. Every step works on the start directory's
+// Notes in the view which file `name` in its start directory (found as DOS
+// finds it, its links followed) is now: the list file as the program finds it
+// at start-up, the only file a save may write through a symbolic link or
+// while it has other hard links. dos_view_open calls it.
+void dos_note_list_file(DosView& view, std::string_view name);
+
+// Replaces the file `name` of the view's start directory (found as DOS finds
+// it; a new one gets `name`) with `text`. Every step works on the start directory's
 // handle and on the file opened there once, by handle:
 // - a plain file: a new file, made in the start directory with no name until
 //   it is whole, gets the old one's owner, group, mode, ACLs, extended
@@ -33,7 +35,8 @@ void dos_note_file_to_replace(std::string_view name);
 // bytes, and only ever takes the place of a name in the start directory.
 // Saves of the same directory's list file take turns (an advisory lock on the
 // directory), and a list file that changed since it was noted (another
-// program saved it meanwhile) is not written over: the other's list stays.
+// program saved it meanwhile) is not written over: the other's list stays. A
+// file of another name than the one noted is written as if nothing was noted.
 // What an open for writing would refuse is refused and changes nothing, and so
 // is everything not allowed above: CANT_CREATE. A file is written in place only
 // when it can be read, and only as much of it is read first as the new text
@@ -42,4 +45,4 @@ void dos_note_file_to_replace(std::string_view name);
 // end the process meanwhile (platform_hold_signals): a file size limit then
 // makes a write fail instead of ending it.
 enum class ReplaceResult { DONE, CANT_CREATE, WRITE_FAILED };
-ReplaceResult dos_replace_file(std::string_view name, const std::string& text);
+ReplaceResult dos_replace_file(DosView& view, std::string_view name, const std::string& text);

@@ -1,3 +1,4 @@
+// DOS's find-first and find-next over the current directory's listing.
 #include "platform/dosfs/dos_search.h"
 
 #include <cstring>
@@ -31,25 +32,25 @@ DosEntryKind reached_kind(const DosListing& listing, std::size_t index) {
 
 }  // namespace
 
-std::optional<std::string> dos_find_first(DosSearch& search, std::string_view pattern, int attributes) {
+std::optional<std::string> dos_find_first(DosView& view, DosSearch& search, std::string_view pattern, int attributes) {
   bool listing_due = false;
-  const int dir_fd = dos_current_dir_handle(listing_due);
+  const int dir_fd = dos_current_dir_handle(view, listing_due);
   search = DosSearch{};
   if (dir_fd < 0) return std::nullopt;
-  dos_listing_of_dir(dir_fd, listing_due);
-  search.reading = dos_listing_reading(dir_fd);
+  dos_listing_of_dir(view.listings, dir_fd, listing_due);
+  search.reading = dos_listing_reading(view.listings, dir_fd);
   search.pattern = dos_pattern(pattern);
   search.attributes = attributes;
-  return dos_find_next(search);
+  return dos_find_next(view, search);
 }
 
-std::size_t dos_search_limit(const DosSearch& search) {
-  const DosListing* listing = dos_listing_by_reading(search.reading);
+std::size_t dos_search_limit(const DosView& view, const DosSearch& search) {
+  const DosListing* listing = dos_listing_by_reading(view.listings, search.reading);
   return listing != nullptr ? listing->names.size() : 0;
 }
 
-std::optional<std::string> dos_find_next(DosSearch& search) {
-  const DosListing* listing = search.reading != 0 ? dos_listing_by_reading(search.reading) : nullptr;
+std::optional<std::string> dos_find_next(const DosView& view, DosSearch& search) {
+  const DosListing* listing = search.reading != 0 ? dos_listing_by_reading(view.listings, search.reading) : nullptr;
   if (listing == nullptr) return std::nullopt;
   const std::size_t count = listing->names.size();
   const bool want_directories = (search.attributes & DOS_ATTR_DIRECTORY) != 0;

@@ -1,5 +1,5 @@
 // Directory searches, as DOS's find-first and find-next under DOSBox: they walk
-// the current directory's listing (read once per change of directory), its
+// the current directory's listing in a DOS view (read once per change of directory), its
 // directories first and then everything else, each part in the byte order of
 // the short names.
 #pragma once
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/dosfs/dos_names.h"
+#include "platform/dosfs/dos_view.h"
 
 struct DosSearch {
   unsigned long reading = 0;  // which reading of the directory it walks; 0 before find-first
@@ -22,9 +23,9 @@ struct DosSearch {
 // "*.EGG") and an attribute mask (DOS_ATTR_DIRECTORY: directories and files; 0:
 // files only). Each returns the next matching name, or nothing at the end (also
 // when the directory was read again meanwhile).
-std::optional<std::string> dos_find_first(DosSearch& search, std::string_view pattern, int attributes);
-std::optional<std::string> dos_find_next(DosSearch& search);
+std::optional<std::string> dos_find_first(DosView& view, DosSearch& search, std::string_view pattern, int attributes);
+std::optional<std::string> dos_find_next(const DosView& view, DosSearch& search);
 
 // At most how many names any search over the same listing can yield, for
 // sizing a listing once.
-std::size_t dos_search_limit(const DosSearch& search);
+std::size_t dos_search_limit(const DosView& view, const DosSearch& search);

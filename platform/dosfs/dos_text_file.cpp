@@ -1,3 +1,4 @@
+// Reading text files as DOS reads them.
 #include "platform/dosfs/dos_text_file.h"
 
 #include <fcntl.h>
@@ -5,19 +6,20 @@
 
 #include <optional>
 
-#include "platform/dosfs/regular_file.h"
+#include "platform/dosfs/dos_dir.h"
 
 namespace {
 constexpr int CARRIAGE_RETURN = 13;
 constexpr int CTRL_Z = 26;
 }  // namespace
 
-bool dos_open_text(DosTextFile& file, std::string_view dos_path) {
+bool dos_open_text(DosView& view, DosTextFile& file, std::string_view dos_path) {
   file = DosTextFile{};
-  const int fd = open_regular_dos_file(dos_path);
-  if (fd < 0) return false;
-  file.stream = fdopen(fd, "rb");
-  if (file.stream == nullptr) close(fd);
+  UniqueFd fd = dos_open_regular_file(view, dos_path);
+  if (fd.fd < 0) return false;
+  // The stream takes the descriptor over: fclose closes it.
+  file.stream = fdopen(fd.fd, "rb");
+  if (file.stream != nullptr) release_fd(fd);
   return file.stream != nullptr;
 }
 

@@ -16,9 +16,8 @@ bool on_or_below(const std::vector<std::string_view>& inner, const std::vector<s
 }  // namespace
 
 std::vector<std::string_view> drive_path_names(std::string_view dos_path) {
-  constexpr std::string_view ROOT = "C:\\";
-  if (dos_path.substr(0, ROOT.size()) != ROOT) return {};
-  return dos_path_names(dos_path.substr(ROOT.size()));
+  if (dos_path.substr(0, DOS_DRIVE_ROOT.size()) != DOS_DRIVE_ROOT) return {};
+  return dos_path_names(dos_path.substr(DOS_DRIVE_ROOT.size()));
 }
 
 std::vector<const GameFile*> drive_files_kept(const GameDrive& drive) {

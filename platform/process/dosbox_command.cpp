@@ -25,12 +25,11 @@ bool is_dos_program(std::string_view first_bytes) {
 
 std::optional<std::vector<std::string>> dosbox_arguments(std::string_view mount, std::string_view dos_dir,
                                                          std::string_view program) {
-  constexpr std::string_view ROOT = "C:\\";
-  if (dos_dir.substr(0, ROOT.size()) != ROOT || mount.empty() || mount[0] != '/' ||
+  if (dos_dir.substr(0, DOS_DRIVE_ROOT.size()) != DOS_DRIVE_ROOT || mount.empty() || mount[0] != '/' ||
       mount.find_first_of(" \t\"<>|") != std::string_view::npos) {
     return std::nullopt;
   }
-  const std::string_view rest = dos_dir.substr(ROOT.size());
+  const std::string_view rest = dos_dir.substr(DOS_DRIVE_ROOT.size());
   if ((!rest.empty() && dos_make_name("", rest) != rest) || program.find('\\') != std::string_view::npos ||
       dos_make_name("", program) != program) {
     return std::nullopt;
@@ -45,7 +44,7 @@ std::optional<std::vector<std::string>> dosbox_arguments(std::string_view mount,
                                   "-c",
                                   "C:",
                                   "-c",
-                                  "CD " + escape_batch(dos_dir.substr(ROOT.size() - 1)),
+                                  "CD " + escape_batch(dos_dir.substr(DOS_DRIVE_ROOT.size() - 1)),
                                   "-c",
                                   SECURE_MODE,
                                   "-c",

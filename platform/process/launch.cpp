@@ -294,24 +294,22 @@ std::optional<ChildRun> run_in_sandbox(const std::string& sandbox, const std::st
   return run;
 }
 
-// A DOS program runs under DOSBox, in the current directory's DOS path on a
-// drive C: made for it: in a sandbox where one can be made, else privately
-// in the temporary folder.
-LaunchFailure launch_under_dosbox(std::string_view name, const std::vector<GameFile>& files) {
-  const std::optional<std::string> dos_dir = dos_get_current_dir();
+// A DOS program runs under DOSBox, in the start directory of the drive C:
+// made for it: in a sandbox where one can be made, else privately in the
+// temporary folder.
+LaunchFailure launch_under_dosbox(std::string_view name, const GameDrive& contents) {
   const std::optional<std::string> dosbox = find_program_on_path(DOSBOX_PROGRAM);
   if (!dosbox) return fail_because("dosbox is not installed (Debian package dosbox)");
-  const int start_fd = dos_start_dir_handle();
-  if (!dos_dir || start_fd < 0) return fail_because("could not make the game's drive C: for DOSBox");
-  if (!dosbox_arguments(SANDBOX_DRIVE, *dos_dir, name)) return fail_because("DOSBox cannot reach the start directory " + *dos_dir);
-  const GameDrive contents{GameFile{*dos_dir, start_fd}, files};
+  if (contents.start.fd < 0) return fail_because("could not make the game's drive C: for DOSBox");
+  const std::string& dos_dir = contents.start.dos_path;
+  if (!dosbox_arguments(SANDBOX_DRIVE, dos_dir, name)) return fail_because("DOSBox cannot reach the start directory " + dos_dir);
 
   keyboard_restore();
   const TerminalModes terminal = save_terminal_modes();
   std::string why_not;
   if (const std::optional<std::string> sandbox = find_program_on_path(SANDBOX_PROGRAM)) {
     const int dosbox_fd = open(dosbox->c_str(), O_PATH | O_CLOEXEC);
-    std::optional<ChildRun> run = run_in_sandbox(*sandbox, *dosbox, dosbox_fd, contents, *dos_dir, name, why_not);
+    std::optional<ChildRun> run = run_in_sandbox(*sandbox, *dosbox, dosbox_fd, contents, dos_dir, name, why_not);
     if (dosbox_fd >= 0) close(dosbox_fd);
     restore_terminal_modes(terminal);
     if (run) end_as(run->status);
@@ -322,10 +320,10 @@ LaunchFailure launch_under_dosbox(std::string_view name, const std::vector<GameF
   std::fprintf(stderr, "eggsel: the game runs without a sandbox: %s\n", why_not.c_str());
   std::optional<DosPrivateDrive> drive = dos_make_private_drive(contents, temporary_folder());
   if (!drive) return fail_because("could not make the game's drive C: for DOSBox in " + temporary_folder());
-  std::optional<std::vector<std::string>> arguments = dosbox_arguments(drive->mount, *dos_dir, name);
+  std::optional<std::vector<std::string>> arguments = dosbox_arguments(drive->mount, dos_dir, name);
   if (!arguments) {
     dos_remove_private_drive(*drive);
-    return fail_because("DOSBox cannot reach the start directory " + *dos_dir);
+    return fail_because("DOSBox cannot reach the start directory " + dos_dir);
   }
   const int watching = watch_private_drive(*drive);
   const ChildRun run = run_child(*dosbox, std::move(*arguments), drive->kept, -1, true);
@@ -338,31 +336,27 @@ LaunchFailure launch_under_dosbox(std::string_view name, const std::vector<GameF
 
 }  // namespace
 
-LaunchFailure launch_program(std::string_view name, const std::vector<GameFile>& files) {
+LaunchFailure launch_program(DosView& view, std::string_view name, const GameDrive& drive) {
   const std::string game(name);
-  std::optional<DosLocation> location = dos_locate(name);
-  const bool exists = location && location->exists;
-  if (location) dos_release(*location);
-  if (!exists) return fail_because(game + " is not in the start directory");
+  const std::optional<DosLocation> location = dos_locate(view, name);
+  if (!location || !location->exists) return fail_because(game + " is not in the start directory");
   // The file DOS reaches by the name, as DOSBox finds it; only a plain file.
-  const int fd = open_regular_dos_file(name);
-  if (fd < 0) return fail_because(game + " is not a plain file that can be read");
-  const std::string first = first_two_bytes(fd);
+  UniqueFd program = dos_open_regular_file(view, name);
+  if (program.fd < 0) return fail_because(game + " is not a plain file that can be read");
+  const std::string first = first_two_bytes(program.fd);
   if (is_dos_program(first)) {
-    close(fd);
-    return launch_under_dosbox(name, files);
+    reset_fd(program);
+    return launch_under_dosbox(name, drive);
   }
   // The program gets the name it is known by, as its only argument. It is
   // started from the very file just checked, so that nothing put in its place
   // meanwhile runs instead; only a script goes by name, since its interpreter
   // opens it again by name whatever is done here.
   if (first == "#!") {
-    close(fd);
-    const std::optional<std::string> path = dos_linux_path(name);
+    reset_fd(program);
+    const std::optional<std::string> path = dos_linux_path(view, name);
     if (!path) return fail_because(game + " is not in the start directory");
     return replace_process(*path, -1, {game}, name);
   }
-  const LaunchFailure failure = replace_process("", fd, {game}, name);
-  close(fd);
-  return failure;
+  return replace_process("", program.fd, {game}, name);
 }

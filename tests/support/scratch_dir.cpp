@@ -1,6 +1,7 @@
 #include "support/scratch_dir.h"
 
 #include "browser/browser.h"
+#include "selection/list_file.h"
 #include "platform/dosfs/dos_dir.h"
 #include "platform/dosfs/dos_listing.h"
 
@@ -36,16 +37,12 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path, ignored);
 }
 
-// The DOS view keeps the listing of the directory it last entered; a test that
-// moves by a plain chdir would have it answer for the directory it left (or for
-// a removed one whose inode a new directory took). Changing to "." through the
-// DOS view is what the program does to start a fresh listing.
-bool enter_directory(const std::string& linux_path) {
-  if (chdir(linux_path.c_str()) != 0) return false;
-  // The DOS view starts here, as the program's does in its start directory;
-  // where the directory has no DOS path, nothing is found.
-  dos_remember_start_dir();
-  return true;
+bool enter_directory(const std::string& linux_path) { return chdir(linux_path.c_str()) == 0; }
+
+DosView view_here() {
+  DosView view;
+  dos_view_open(view, LIST_FILE_NAME);
+  return view;
 }
 
 void make_dir(const std::string& path) { std::filesystem::create_directories(path); }
@@ -62,8 +59,8 @@ std::string read_file_bytes(const std::string& path) {
   return text.str();
 }
 
-Browser browser_here() {
+Browser browser_here(const DosView& view) {
   Browser b;
-  b.currentDir = dos_get_current_dir().value_or("");
+  b.currentDir = dos_get_current_dir(view).value_or("");
   return b;
 }

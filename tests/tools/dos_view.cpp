@@ -15,6 +15,7 @@
 #include "platform/dosfs/dos_dir.h"
 #include "platform/dosfs/dos_file.h"
 #include "platform/dosfs/dos_search.h"
+#include "platform/dosfs/dos_view.h"
 
 namespace {
 
@@ -22,34 +23,35 @@ constexpr int MOST_LEVELS = 8;
 
 void line(const std::string& tag, const std::string& text) { std::printf("%s %s\r\n", tag.c_str(), text.c_str()); }
 
-std::vector<std::string> search(const char* pattern, int attributes) {
+std::vector<std::string> search(DosView& view, const char* pattern, int attributes) {
   std::vector<std::string> names;
   DosSearch found;
-  for (std::optional<std::string> name = dos_find_first(found, pattern, attributes); name; name = dos_find_next(found))
+  for (std::optional<std::string> name = dos_find_first(view, found, pattern, attributes); name;
+       name = dos_find_next(view, found))
     names.push_back(*name);
   return names;
 }
 
-void walk(int level) {
-  const std::string here = dos_get_current_dir().value_or("?");
+void walk(DosView& view, int level) {
+  const std::string here = dos_get_current_dir(view).value_or("?");
   line("D", here.substr(3));
-  const std::vector<std::string> directories = search("*", DOS_ATTR_DIRECTORY);
+  const std::vector<std::string> directories = search(view, "*", DOS_ATTR_DIRECTORY);
   for (const std::string& name : directories) line("1", name);
-  for (const std::string& name : search("*.EGG", 0)) line("2", name);
+  for (const std::string& name : search(view, "*.EGG", 0)) line("2", name);
   if (level >= MOST_LEVELS) return;
   // As the browser does: every name of the directory pass but "." and ".." is tried.
   for (const std::string& name : directories) {
     if (name == "." || name == "..") continue;
-    if (!dos_change_dir(name)) {
+    if (!dos_change_dir(view, name)) {
       line("X", name);
       continue;
     }
-    walk(level + 1);
-    dos_change_dir("..");
+    walk(view, level + 1);
+    dos_change_dir(view, "..");
   }
 }
 
-void open_list() {
+void open_list(DosView& view) {
   std::FILE* list = std::fopen("EGGS.INI", "rb");
   if (list == nullptr) return;
   std::string text;
@@ -64,7 +66,7 @@ void open_list() {
     if (!path.empty() && path.back() == '\r') path.pop_back();
     if (number < 4 || path.empty()) continue;
     DosFile file;
-    if (!dos_open_binary(file, path)) {
+    if (!dos_open_binary(view, file, path)) {
       line("!", path);
       continue;
     }
@@ -86,13 +88,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: dos_view W|O\n");
     return 2;
   }
-  if (!dos_remember_start_dir()) {
+  DosView view;
+  if (!dos_view_open(view, "EGGS.INI")) {
     std::fprintf(stderr, "dos_view: the current directory has no DOS path\n");
     return 1;
   }
   if (argv[1][0] == 'W')
-    walk(0);
+    walk(view, 0);
   else
-    open_list();
+    open_list(view);
   return 0;
 }

@@ -1,0 +1,37 @@
+// The DOS view: drive C: as the DOS game sees it under DOSBox, for one run of
+// the program. The main flow makes it in the start directory and passes it to
+// everything that finds, lists, opens or writes files by DOS paths; all that
+// the DOS platform knows lives here (dos_dir.h says what it is used for).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dosfs/dos_file_note.h"
+#include "platform/dosfs/dos_listing_cache.h"
+#include "platform/dosfs/unique_fd.h"
+
+// A directory as DOS knows it: its full path without "C:\" ("GAMES\VORBY";
+// "" for C:\), as dos_make_name makes it, and a handle of what that path
+// reached when it was entered.
+struct DosKeptDir {
+  std::string dos_path;
+  UniqueFd fd;  // O_PATH; -1 while none is kept
+};
+
+struct DosView {
+  DosKeptDir start;                 // where the program started: the game's directory
+  DosKeptDir current;               // where the browser is
+  bool current_listing_due = true;  // this change of directory has had no listing read yet
+  DosListings listings;
+  std::string list_file_name;       // the list file of the start directory ("EGGS.INI")
+  DosFileNote list_file;            // what it was when the view was made, or last saved
+};
+
+// Makes `view` anew in the process's working directory: the start and the
+// current directory (dos_remember_start_dir), with a note of the list file
+// `list_file` as it is now, the file a save may later write through a link.
+// Returns the start directory's DOS path; nothing, and `why` when given, as
+// dos_remember_start_dir.
+std::optional<std::string> dos_view_open(DosView& view, std::string_view list_file, std::string* why = nullptr);

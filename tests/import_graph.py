@@ -4,11 +4,9 @@
 The folders import only downwards: flow -> selection -> datafile -> browser ->
 screen -> platform. Inside platform/ its folders (console, dosfs, process) have
 no order among them, but no cycle either. Prints the graph; exits with status 1
-on an upward arrow or a cycle.
-
-One kind of arrow is let through: an include of a header that holds a record
-and nothing else (RECORD_HEADERS). Such a header includes none of the
-program's headers, so it cannot close a cycle; the script checks that it does not.
+on an upward arrow, a cycle, or a forward declaration ("struct Browser;") of a
+type that a higher folder defines: such a declaration is an upward arrow that
+no #include line shows.
 
 Usage: import_graph.py [SOURCE_ROOT]   (default: the folder above this script)
 """
@@ -18,11 +16,11 @@ import sys
 
 LAYERS = ["flow", "selection", "datafile", "browser", "screen", "platform"]
 
-# The message helpers take the browser to put its directory back on the status
-# line, yet the screen sits below the browser: they see only its record.
-RECORD_HEADERS = {"browser/browser_record.h"}
-
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+# A type's definition ("struct Browser {", "enum class PinStatus {") and a
+# declaration of it alone ("struct Browser;").
+DEFINITION = re.compile(r'^\s*(?:struct|class|enum(?:\s+class)?)\s+([A-Za-z_]\w*)\s*(?::[^;{]*)?\{', re.MULTILINE)
+FORWARD = re.compile(r'^\s*(?:struct|class)\s+([A-Za-z_]\w*)\s*;', re.MULTILINE)
 
 
 def folder_of(path):
@@ -45,9 +43,13 @@ def program_files(root):
                     yield os.path.relpath(os.path.join(directory, name), root)
 
 
-def includes_of(root, path):
+def text_of(root, path):
     with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
-        return [name for name in INCLUDE.findall(f.read()) if name.split("/")[0] in LAYERS]
+        return f.read()
+
+
+def includes_of(root, path):
+    return [name for name in INCLUDE.findall(text_of(root, path)) if name.split("/")[0] in LAYERS]
 
 
 def strongly_connected(nodes, edges):
@@ -85,7 +87,6 @@ def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     files = list(program_files(root))
     arrows = {}  # (from folder, to folder) -> [(file, included header)]
-    record_arrows = {}
     problems = []
     for path in files:
         for header in includes_of(root, path):
@@ -95,12 +96,19 @@ def main():
             here, there = folder_of(path), folder_of(header)
             if here == there:
                 continue
-            into = record_arrows if header in RECORD_HEADERS else arrows
-            into.setdefault((here, there), []).append((path, header))
+            arrows.setdefault((here, there), []).append((path, header))
 
-    for header in sorted(RECORD_HEADERS):
-        if os.path.exists(os.path.join(root, header)) and includes_of(root, header):
-            problems.append(f"{header} should hold only a record, yet includes {', '.join(includes_of(root, header))}")
+    defined_in = {}  # type name -> folders whose headers define it
+    for path in files:
+        if path.endswith(".h"):
+            for name in DEFINITION.findall(text_of(root, path)):
+                defined_in.setdefault(name, set()).add(folder_of(path))
+    for path in files:
+        here = folder_of(path)
+        for name in FORWARD.findall(text_of(root, path)):
+            for there in sorted(defined_in.get(name, ())):
+                if rank_of(there) < rank_of(here):
+                    problems.append(f"{path} declares struct {name}; which {there} defines: an upward arrow {here} -> {there}")
 
     nodes = sorted({folder_of(path) for path in files}, key=lambda f: (rank_of(f), f))
     edges = {}
@@ -114,9 +122,6 @@ def main():
             print(f"  {here} -> {there}  ({len(where)} includes){'  UPWARD' if upward else ''}")
             if upward:
                 problems.append(f"upward arrow {here} -> {there}: " + "; ".join(f"{f} includes {h}" for f, h in where))
-        for (here, there), where in sorted(record_arrows.items()):
-            if here == node:
-                print(f"  {here} -> {there}  (record only: {', '.join(sorted({h for _, h in where}))})")
 
     for component in strongly_connected(nodes, edges):
         detail = "; ".join(
@@ -128,7 +133,7 @@ def main():
         print("FAIL: " + problem)
     if problems:
         return 1
-    print("no upward arrow, no cycle")
+    print("no upward arrow, no cycle, no forward declaration of a higher folder's type")
     return 0
 
 

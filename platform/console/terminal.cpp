@@ -141,7 +141,6 @@ void terminal_close() {
   tty_fd = -1;
 }
 
-bool terminal_is_open() { return is_open != 0; }
 
 // What signal handlers call: the sequences prepared at open, the flags and
 // write_all, nothing that allocates or locks.

@@ -42,8 +42,6 @@ bool terminal_too_small();
 // with the cursor visible, keypad transmit mode and mouse reports off. Idempotent.
 void terminal_close();
 
-bool terminal_is_open();
-
 // For signal handlers (async-signal-safe). Gives the terminal back as it was
 // before full-screen mode; and takes it again, when the process is in the
 // terminal's foreground, with everything repainted at the next flush.

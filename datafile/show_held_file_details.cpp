@@ -15,7 +15,7 @@ std::string name_line(const DosPin& pin) { return pin.linux_name.empty() ? std::
 int show_held_file_details(const std::string& path, const DosPin& pin) {
   DosFile file;
   const bool opened = dos_open_held(file, pin.status == PinStatus::HELD ? pin.fd.fd : -1);
-  show_status("GETTING FILE DETAILS...", 0);
+  show_status("GETTING FILE DETAILS...", false);
   if (!opened) {
     show_error("Couldn't open file for reading");
     return KIND_UNUSABLE;

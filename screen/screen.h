@@ -51,7 +51,7 @@ constexpr int STATUS_BUFFER = 80;  // formatted messages and questions hold at m
 
 void put_padded(const std::string& text, int width, char fill);
 void draw_box(int x1, int y1, int x2, int y2);
-void show_status(const std::string& text, int blink);
+void show_status(const std::string& text, bool blink);
 // The status line's resting text (the browser's directory): set_status_rest
 // keeps `text` as the text the status line comes back to when a message,
 // question or note is done, and shows it, not blinking; show_status_rest

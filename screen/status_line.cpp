@@ -23,9 +23,9 @@ std::string& resting_text() {
 }
 }  // namespace
 
-void show_status(const std::string& text, int blink) {
+void show_status(const std::string& text, bool blink) {
   console_move_cursor(STATUS_COLUMN, STATUS_ROW);
-  console_set_text_colour(WHITE + BLINK * blink);
+  console_set_text_colour(blink ? WHITE + BLINK : WHITE);
   console_set_background(RED);
   put_padded(text, STATUS_WIDTH, ' ');
   terminal_flush();  // a note such as "GETTING FILE DETAILS..." must show before the slow work it announces
@@ -36,16 +36,16 @@ void set_status_rest(const std::string& text) {
   show_status_rest();
 }
 
-void show_status_rest() { show_status(resting_text(), 0); }
+void show_status_rest() { show_status(resting_text(), false); }
 
 void show_error(const std::string& message) {
-  show_status(format_status("ERROR: %s! Hit a key...", message), 1);
+  show_status(format_status("ERROR: %s! Hit a key...", message), true);
   read_key();
   show_status_rest();
 }
 
 int ask_yes_no(const std::string& question) {
-  show_status(format_status("%s Please press Y or N...", question), 1);
+  show_status(format_status("%s Please press Y or N...", question), true);
   int answer = -1;
   while (answer < 0) {
     const int key = read_key();

@@ -103,14 +103,14 @@ TEST(InfoPanel, BlanksRowsPastTheLinesGiven) {
 TEST(StatusLine, RewritesTheWholeLineAndCutsAt74) {
   fresh_console();
   draw_main_screen();
-  show_status(std::string(80, 'x'), 0);
+  show_status(std::string(80, 'x'), false);
   EXPECT_EQ(status_line(), std::string(74, 'x'));
   EXPECT_EQ(console_char_at(78, 4), ' ');  // the margin stays blank
-  show_status("C:\\", 1);
+  show_status("C:\\", true);
   EXPECT_EQ(status_line(), "C:\\");
   EXPECT_EQ(console_text_colour_at(4, 4), WHITE + BLINK);
   EXPECT_EQ(console_background_at(4, 4), RED);
-  show_status("C:\\", 0);
+  show_status("C:\\", false);
   EXPECT_EQ(console_text_colour_at(4, 4), WHITE);
 }
 

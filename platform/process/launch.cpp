@@ -22,6 +22,7 @@
 #include "platform/dosfs/dos_dir.h"
 #include "platform/dosfs/dos_private_drive.h"
 #include "platform/dosfs/regular_file.h"
+#include "platform/dosfs/unique_fd.h"
 #include "platform/process/dosbox_command.h"
 #include "platform/process/game_sandbox.h"
 #include "platform/process/network_filter.h"
@@ -119,6 +120,14 @@ TerminalModes save_terminal_modes() {
 
 void restore_terminal_modes(const TerminalModes& terminal) {
   if (terminal.saved) tcsetattr(STDIN_FILENO, TCSANOW, &terminal.modes);
+}
+
+// The numbers of the handles `owners` hold, for a child to inherit; each stays
+// with its owner, who holds it until the child is done.
+std::vector<int> held_fds(const std::vector<UniqueFd>& owners) {
+  std::vector<int> fds;
+  for (const UniqueFd& owner : owners) fds.push_back(owner.fd);
+  return fds;
 }
 
 // The handles a child keeps past the standard three: `passed` and `report`,
@@ -223,18 +232,16 @@ ChildRun run_child(const std::string& program, std::vector<std::string> argument
 }
 
 // Watches the private drive from a process of its own: when this process
-// ends, however it ends, the drive goes with it. Returns the handle whose
-// closing (at this process's end) sets the watcher off; -1 when none could
-// be started.
-int watch_private_drive(DosPrivateDrive& drive) {
+// ends, however it ends, the drive goes with it. Returns the owner of the
+// handle whose closing (at this process's end) sets the watcher off; it holds
+// nothing when no watcher could be started.
+UniqueFd watch_private_drive(DosPrivateDrive& drive) {
   int ends[2];
-  if (drive.made.empty() || pipe2(ends, O_CLOEXEC) != 0) return -1;
+  if (drive.made.empty() || pipe2(ends, O_CLOEXEC) != 0) return UniqueFd();
+  UniqueFd watched(ends[0]);  // the watcher's end: it reads until the other is closed
+  UniqueFd signal_end(ends[1]);
   const pid_t watcher = fork();
-  if (watcher < 0) {
-    close(ends[0]);
-    close(ends[1]);
-    return -1;
-  }
+  if (watcher < 0) return UniqueFd();
   if (watcher == 0) {
     // Out of the terminal's session, deaf to its signals, by a name of its
     // own (what kills eggsel by name leaves it): only the end of the pipe counts.
@@ -243,17 +250,16 @@ int watch_private_drive(DosPrivateDrive& drive) {
     for (int signo = 1; signo < NSIG; ++signo) {
       if (signo != SIGKILL && signo != SIGSTOP) signal(signo, SIG_IGN);
     }
-    close(ends[1]);
-    for (int fd : drive.kept) close(fd);
+    // It holds neither the other end of its pipe nor the handles DOSBox inherits.
+    reset_fd(signal_end);
     drive.kept.clear();
     char byte;
-    while (read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+    while (read(watched.fd, &byte, 1) < 0 && errno == EINTR) {
     }
     dos_remove_private_drive(drive);
     std::_Exit(0);
   }
-  close(ends[0]);
-  return ends[1];
+  return signal_end;
 }
 
 // The environment's temporary folder, as other programs take it.
@@ -327,11 +333,12 @@ LaunchFailure launch_under_dosbox(std::string_view name, const std::vector<GameF
     dos_remove_private_drive(*drive);
     return fail_because("DOSBox cannot reach the start directory " + *dos_dir);
   }
-  const int watching = watch_private_drive(*drive);
-  const ChildRun run = run_child(*dosbox, std::move(*arguments), drive->kept, -1, true);
+  UniqueFd watching = watch_private_drive(*drive);
+  // DOSBox inherits the drive's handles, held by the drive until it is done.
+  const ChildRun run = run_child(*dosbox, std::move(*arguments), held_fds(drive->kept), -1, true);
   restore_terminal_modes(terminal);
   dos_remove_private_drive(*drive);
-  if (watching >= 0) close(watching);
+  reset_fd(watching);  // the watcher finds the drive gone and ends
   if (run.error == 0) end_as(run.status);
   return fail_because_of(run.error, "dosbox");
 }

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "platform/dosfs/dos_names.h"
+#include "platform/dosfs/handle_identity.h"
 #include "platform/dosfs/regular_file.h"
 
 namespace {
@@ -20,17 +22,15 @@ constexpr mode_t READ_ONLY_DIRECTORY = 0500;  // the game may look, not write
 constexpr mode_t READ_ONLY_FILE = 0400;
 constexpr std::size_t COPY_BUFFER_BYTES = 65536;
 
-// A handle DOSBox inherits (not closed when it is started), numbered above the
-// standard three; its magic link names exactly what it holds.
+// A handle of the file open as `fd` that DOSBox inherits (not closed when it
+// is started), numbered above the standard three and held by the drive; its
+// magic link names exactly what it holds. -1 when none could be made.
 int inheritable(int fd, DosPrivateDrive& drive) {
-  if (fd < 0) return -1;
-  const int kept = fcntl(fd, F_DUPFD, 3);
-  close(fd);
-  if (kept >= 0) drive.kept.push_back(kept);
-  return kept;
+  UniqueFd kept(fcntl(fd, F_DUPFD, 3));
+  if (kept.fd < 0) return -1;
+  drive.kept.push_back(std::move(kept));
+  return drive.kept.back().fd;
 }
-
-std::string magic_link(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // The path below the drive's directory that DOS names lead to.
 std::string path_below(const std::vector<std::string_view>& names) {
@@ -75,28 +75,30 @@ void set_directory_modes(const std::string& root, mode_t mode) {
 
 // A read-only copy of the file open as `fd` at `path`; false when it cannot be made whole.
 bool copy_read_only(int fd, const std::string& path) {
-  const UniqueFd source = reopen_file(fd, O_RDONLY, AT_FDCWD, "", false);
-  const int from = source.fd;
-  if (from < 0) return false;
-  const int to = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, READ_ONLY_FILE);
-  bool whole = to >= 0;
+  const UniqueFd from(reopen_file(fd, O_RDONLY, AT_FDCWD, "", false));
+  if (from.fd < 0) return false;
+  UniqueFd to(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, READ_ONLY_FILE));
+  const bool made = to.fd >= 0;
+  bool whole = made;
   char buffer[COPY_BUFFER_BYTES];
   while (whole) {
-    const ssize_t got = read(from, buffer, sizeof buffer);
+    const ssize_t got = read(from.fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       whole = got == 0;
       break;
     }
     for (ssize_t done = 0; whole && done < got;) {
-      const ssize_t put = write(to, buffer + done, static_cast<std::size_t>(got - done));
+      const ssize_t put = write(to.fd, buffer + done, static_cast<std::size_t>(got - done));
       if (put < 0 && errno == EINTR) continue;
       whole = put > 0;
       if (whole) done += put;
     }
   }
-  if (to >= 0 && close(to) != 0) whole = false;
-  if (!whole && to >= 0) unlink(path.c_str());
+  // The copy is closed here and its closing checked: a file system may refuse
+  // the last of what was written only then, and the copy is then not whole.
+  if (made && close(release_fd(to)) != 0) whole = false;
+  if (!whole && made) unlink(path.c_str());
   return whole;
 }
 
@@ -104,22 +106,19 @@ bool copy_read_only(int fd, const std::string& path) {
 
 std::optional<DosPrivateDrive> dos_make_private_drive(const GameDrive& contents, const std::string& temporary) {
   DosPrivateDrive drive;
-  const int start_kept = inheritable(fcntl(contents.start.fd, F_DUPFD_CLOEXEC, 3), drive);
+  const int start_kept = inheritable(contents.start.fd, drive);
   if (start_kept < 0) return std::nullopt;
   const std::vector<std::string_view> start = drive_path_names(contents.start.dos_path);
   if (start.empty()) {
     // The game's directory is C:\ itself: it is the whole drive.
-    drive.mount = magic_link(start_kept);
+    drive.mount = fd_path(start_kept);
     return drive;
   }
 
   std::string made = temporary + "/eggsel-XXXXXX";  // mode 0700: the player's alone
-  if (mkdtemp(made.data()) == nullptr) {
-    dos_remove_private_drive(drive);
-    return std::nullopt;
-  }
+  if (mkdtemp(made.data()) == nullptr) return std::nullopt;  // the handle kept goes with `drive`
   drive.made = made;
-  if (!make_way(drive.made, start, magic_link(start_kept))) {
+  if (!make_way(drive.made, start, fd_path(start_kept))) {
     dos_remove_private_drive(drive);
     return std::nullopt;
   }
@@ -139,6 +138,5 @@ void dos_remove_private_drive(DosPrivateDrive& drive) {
     std::error_code error;
     std::filesystem::remove_all(drive.made, error);  // links are removed, never followed
   }
-  for (int fd : drive.kept) close(fd);
-  drive = DosPrivateDrive{};
+  drive = DosPrivateDrive{};  // its handles closed with it
 }

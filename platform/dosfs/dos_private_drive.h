@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "platform/dosfs/game_drive.h"
+#include "platform/dosfs/unique_fd.h"
 
 struct DosPrivateDrive {
-  std::string made;       // the private directory, removed by dos_remove_private_drive
-  std::string mount;      // what DOSBox mounts as C:
-  std::vector<int> kept;  // the handles the drive leads through, to be inherited by DOSBox
+  std::string made;   // the private directory, removed by dos_remove_private_drive
+  std::string mount;  // what DOSBox mounts as C:
+  // The handles the drive leads through, without close-on-exec: DOSBox
+  // inherits them, and they are held here until it is done with them.
+  std::vector<UniqueFd> kept;
 };
 
 // Makes the drive in the folder `temporary` ("/tmp"). Nothing, with nothing

@@ -22,6 +22,7 @@
 #include "platform/dosfs/dos_dir.h"
 #include "platform/dosfs/dos_private_drive.h"
 #include "platform/dosfs/regular_file.h"
+#include "platform/dosfs/unique_fd.h"
 #include "platform/process/dosbox_command.h"
 #include "platform/process/game_sandbox.h"
 #include "platform/process/network_filter.h"
@@ -121,6 +122,14 @@ void restore_terminal_modes(const TerminalModes& terminal) {
   if (terminal.saved) tcsetattr(STDIN_FILENO, TCSANOW, &terminal.modes);
 }
 
+// The numbers of the handles `owners` hold, for a child to inherit; each stays
+// with its owner, who holds it until the child is done.
+std::vector<int> held_fds(const std::vector<UniqueFd>& owners) {
+  std::vector<int> fds;
+  for (const UniqueFd& owner : owners) fds.push_back(owner.fd);
+  return fds;
+}
+
 // The handles a child keeps past the standard three: `passed` and `report`,
 // in order, each once. Made before the fork, so that the child allocates nothing.
 std::vector<unsigned int> kept_handles(const std::vector<int>& passed, int report) {
@@ -163,17 +172,23 @@ ChildRun run_child(const std::string& program, std::vector<std::string> argument
   sigset_t before;
   sigprocmask(SIG_BLOCK, &waited, &before);
   ChildRun run;
-  int report[2];  // the child's errno, should the exec fail
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    run.error = errno;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return run;
+  }
+  UniqueFd report(ends[0]);      // read here: the child's errno, should the exec fail
+  UniqueFd report_end(ends[1]);  // the child's end, kept open by it through the exec
+  const std::vector<unsigned int> kept = kept_handles(passed, report_end.fd);
   const pid_t parent = getpid();
-  pid_t child = -1;
-  if (pipe2(report, O_CLOEXEC) != 0) {
+  const pid_t child = fork();
+  if (child < 0) {
     run.error = errno;
-  } else if (const std::vector<unsigned int> kept = kept_handles(passed, report[1]); (child = fork()) < 0) {
-    run.error = errno;
-    close(report[0]);
-    close(report[1]);
   } else if (child == 0) {
-    close(report[0]);
+    // The child leaves by exec or _Exit, never through its owners'
+    // destructors: what it must not hold is let go of here, by hand.
+    reset_fd(report);
     // Ends when this process ends, however it ends; starts with the default
     // handling of every signal this process handles itself.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -185,15 +200,15 @@ ChildRun run_child(const std::string& program, std::vector<std::string> argument
     platform_unblock_signals();
     if (close_all_but(kept) && (!off_network || deny_network())) execv(program.c_str(), argv.data());
     const int failed = errno;
-    (void)!write(report[1], &failed, sizeof failed);
+    (void)!write(report_end.fd, &failed, sizeof failed);
     std::_Exit(127);
   } else {
-    close(report[1]);
+    reset_fd(report_end);
     ssize_t got;
     do {
-      got = read(report[0], &run.error, sizeof run.error);
+      got = read(report.fd, &run.error, sizeof run.error);
     } while (got < 0 && errno == EINTR);
-    close(report[0]);
+    reset_fd(report);
     const bool exec_failed = got == static_cast<ssize_t>(sizeof run.error);
     if (!exec_failed) run.error = 0;
     for (;;) {
@@ -223,18 +238,16 @@ ChildRun run_child(const std::string& program, std::vector<std::string> argument
 }
 
 // Watches the private drive from a process of its own: when this process
-// ends, however it ends, the drive goes with it. Returns the handle whose
-// closing (at this process's end) sets the watcher off; -1 when none could
-// be started.
-int watch_private_drive(DosPrivateDrive& drive) {
+// ends, however it ends, the drive goes with it. Returns the owner of the
+// handle whose closing (at this process's end) sets the watcher off; it holds
+// nothing when no watcher could be started.
+UniqueFd watch_private_drive(DosPrivateDrive& drive) {
   int ends[2];
-  if (drive.made.empty() || pipe2(ends, O_CLOEXEC) != 0) return -1;
+  if (drive.made.empty() || pipe2(ends, O_CLOEXEC) != 0) return UniqueFd();
+  UniqueFd watched(ends[0]);  // the watcher's end: it reads until the other is closed
+  UniqueFd signal_end(ends[1]);
   const pid_t watcher = fork();
-  if (watcher < 0) {
-    close(ends[0]);
-    close(ends[1]);
-    return -1;
-  }
+  if (watcher < 0) return UniqueFd();
   if (watcher == 0) {
     // Out of the terminal's session, deaf to its signals, by a name of its
     // own (what kills eggsel by name leaves it): only the end of the pipe counts.
@@ -243,17 +256,16 @@ int watch_private_drive(DosPrivateDrive& drive) {
     for (int signo = 1; signo < NSIG; ++signo) {
       if (signo != SIGKILL && signo != SIGSTOP) signal(signo, SIG_IGN);
     }
-    close(ends[1]);
-    for (int fd : drive.kept) close(fd);
+    // It holds neither the other end of its pipe nor the handles DOSBox inherits.
+    reset_fd(signal_end);
     drive.kept.clear();
     char byte;
-    while (read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+    while (read(watched.fd, &byte, 1) < 0 && errno == EINTR) {
     }
     dos_remove_private_drive(drive);
     std::_Exit(0);
   }
-  close(ends[0]);
-  return ends[1];
+  return signal_end;
 }
 
 // The environment's temporary folder, as other programs take it.
@@ -267,22 +279,24 @@ std::string temporary_folder() {
 std::optional<ChildRun> run_in_sandbox(const std::string& sandbox, const std::string& dosbox, int dosbox_fd,
                                        const GameDrive& contents, std::string_view dos_dir, std::string_view name,
                                        std::string& why) {
-  int info[2];
-  if (pipe2(info, O_CLOEXEC) != 0) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
     why = std::string("no pipe for bwrap: ") + std::strerror(errno);
     return std::nullopt;
   }
+  // bwrap inherits the writing end and the handles of the drive and of DOSBox;
+  // all are held here until it is done (run_child waits for it).
+  const UniqueFd info(ends[0]);
+  const UniqueFd info_end(ends[1]);
   std::optional<std::vector<std::string>> dosbox_command = dosbox_arguments(SANDBOX_DRIVE, dos_dir, name);
   std::vector<std::string> arguments;
   if (dosbox_command) {
     dosbox_command->front() = dosbox;
-    arguments = sandbox_arguments(sandbox, contents, sandbox_host(), info[1], dosbox_fd, *dosbox_command);
+    arguments = sandbox_arguments(sandbox, contents, sandbox_host(), info_end.fd, dosbox_fd, *dosbox_command);
   }
-  std::vector<int> passed{info[1], contents.start.fd, dosbox_fd};
+  std::vector<int> passed{info_end.fd, contents.start.fd, dosbox_fd};
   for (const GameFile& file : contents.files) passed.push_back(file.fd);
-  ChildRun run = run_child(sandbox, std::move(arguments), passed, info[0], false);
-  close(info[0]);
-  close(info[1]);
+  ChildRun run = run_child(sandbox, std::move(arguments), passed, info.fd, false);
   if (run.error != 0) {
     why = "bwrap could not be started: " + std::string(std::strerror(run.error));
     return std::nullopt;
@@ -308,9 +322,8 @@ LaunchFailure launch_under_dosbox(std::string_view name, const GameDrive& conten
   const TerminalModes terminal = save_terminal_modes();
   std::string why_not;
   if (const std::optional<std::string> sandbox = find_program_on_path(SANDBOX_PROGRAM)) {
-    const int dosbox_fd = open(dosbox->c_str(), O_PATH | O_CLOEXEC);
-    std::optional<ChildRun> run = run_in_sandbox(*sandbox, *dosbox, dosbox_fd, contents, dos_dir, name, why_not);
-    if (dosbox_fd >= 0) close(dosbox_fd);
+    const UniqueFd dosbox_fd(open(dosbox->c_str(), O_PATH | O_CLOEXEC));
+    std::optional<ChildRun> run = run_in_sandbox(*sandbox, *dosbox, dosbox_fd.fd, contents, dos_dir, name, why_not);
     restore_terminal_modes(terminal);
     if (run) end_as(run->status);
   } else {
@@ -325,11 +338,12 @@ LaunchFailure launch_under_dosbox(std::string_view name, const GameDrive& conten
     dos_remove_private_drive(*drive);
     return fail_because("DOSBox cannot reach the start directory " + dos_dir);
   }
-  const int watching = watch_private_drive(*drive);
-  const ChildRun run = run_child(*dosbox, std::move(*arguments), drive->kept, -1, true);
+  UniqueFd watching = watch_private_drive(*drive);
+  // DOSBox inherits the drive's handles, held by the drive until it is done.
+  const ChildRun run = run_child(*dosbox, std::move(*arguments), held_fds(drive->kept), -1, true);
   restore_terminal_modes(terminal);
   dos_remove_private_drive(*drive);
-  if (watching >= 0) close(watching);
+  reset_fd(watching);  // the watcher finds the drive gone and ends
   if (run.error == 0) end_as(run.status);
   return fail_because_of(run.error, "dosbox");
 }

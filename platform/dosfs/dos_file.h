@@ -1,5 +1,6 @@
-// Binary reading of a file named by a DOS path (or held by a handle), with DOS's end-of-file rules:
-// a byte read at or past the end (or at a negative position) is -1.
+// Binary reading of a file named by a DOS path (or held by a handle), with
+// DOS's end-of-file rules: a byte read at or past the end (or at a negative
+// position) is -1.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The private drive C: of a game run without a sandbox: made, watched and removed.
 #include "platform/dosfs/dos_private_drive.h"
 
 #include <fcntl.h>

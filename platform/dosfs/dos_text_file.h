@@ -1,4 +1,4 @@
-// Text files as DOS reads and writes them.
+// Text files as DOS reads them.
 #pragma once
 
 #include <cstdio>

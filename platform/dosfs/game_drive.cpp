@@ -1,3 +1,4 @@
+// What the game's drive C: holds, and which of its files can stand side by side.
 #include "platform/dosfs/game_drive.h"
 
 #include <string_view>

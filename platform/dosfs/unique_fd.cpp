@@ -1,3 +1,4 @@
+// The one owner of a descriptor: closing it, and handing it on.
 #include "platform/dosfs/unique_fd.h"
 
 #include <unistd.h>

@@ -2,7 +2,7 @@
 """The folders' import graph, computed from the #include lines of the program's code.
 
 The folders import only downwards: flow -> selection -> datafile -> browser ->
-screen -> platform. Inside platform/ its folders (console, dosfs, process) have
+screen -> platform. Inside platform/ its folders (console, dosfs, fd, process) have
 no order among them, but no cycle either. Prints the graph; exits with status 1
 on an upward arrow, a cycle, or a forward declaration ("struct Browser;") of a
 type that a higher folder defines: such a declaration is an upward arrow that

@@ -79,10 +79,11 @@ std::string terminal_open() {
   target.unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   std::string refusal;
   TerminalDescription described;
-  const int fd = terminal_describe(described, refusal);
-  if (fd < 0) return refusal;
+  UniqueFd fd = terminal_describe(described, refusal);
+  if (fd.fd < 0) return refusal;
   caps = std::move(described);
-  tty_fd = fd;
+  // Kept as a plain number from here on, for the signal handlers; terminal_close closes it.
+  tty_fd = release_fd(fd);
   copy_sequence(caps.enter, enter_sequence, enter_length);
   copy_sequence(caps.leave, leave_sequence, leave_length);
   measure_window();

@@ -56,30 +56,29 @@ std::string capability(const char* name) {
 
 // Keeps the terminal off descriptors 0 to 2: started with one of them closed,
 // the terminal would otherwise take its place (and be read as keys, or closed as it).
-int above_standard_descriptors(int fd) {
-  if (fd < 0 || fd > STDERR_FILENO) return fd;
-  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  close(fd);
-  return moved;
+UniqueFd above_standard_descriptors(int opened) {
+  UniqueFd fd(opened);
+  if (fd.fd < 0 || fd.fd > STDERR_FILENO) return fd;
+  return UniqueFd(fcntl(fd.fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
 }
 
 // Opens the terminal to draw on. Sets `reason` when there is one that cannot be opened.
-int open_terminal(std::string& reason) {
-  const int fd = above_standard_descriptors(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (fd >= 0) return fd;
+UniqueFd open_terminal(std::string& reason) {
+  UniqueFd fd = above_standard_descriptors(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (fd.fd >= 0) return fd;
   const int cause = errno;
   if (!isatty(STDIN_FILENO)) {
     if (cause != ENXIO && cause != ENOENT) reason = std::string("cannot open the terminal: ") + std::strerror(cause);
-    return -1;
+    return {};
   }
   // No controlling terminal (started under setsid): standard input's terminal.
   const char* name = ttyname(STDIN_FILENO);
-  const int own = name != nullptr ? above_standard_descriptors(open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC)) : -1;
-  if (own >= 0) return own;
+  UniqueFd own = name != nullptr ? above_standard_descriptors(open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC)) : UniqueFd();
+  if (own.fd >= 0) return own;
   if ((fcntl(STDIN_FILENO, F_GETFL) & O_ACCMODE) != O_RDONLY)
-    return fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    return UniqueFd(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
   reason = std::string("cannot open the terminal: ") + std::strerror(errno);
-  return -1;
+  return {};
 }
 
 std::string refusal_line(const std::string& why, const char* term) {
@@ -205,35 +204,32 @@ void prepare_sequences(TerminalDescription& d, bool keys_here) {
 }
 }  // namespace
 
-int terminal_describe(TerminalDescription& description, std::string& refusal) {
+UniqueFd terminal_describe(TerminalDescription& description, std::string& refusal) {
   std::string reason;
   const char* term = std::getenv("TERM");
-  const int fd = open_terminal(reason);
-  if (fd < 0) {
+  UniqueFd fd = open_terminal(reason);
+  if (fd.fd < 0) {
     refusal = reason.empty() ? std::string() : refusal_line(reason, term);
-    return -1;
+    return {};
   }
   if (term == nullptr || *term == '\0') {
-    close(fd);
     refusal = refusal_line("TERM is not set", term);
-    return -1;
+    return {};
   }
   use_env(FALSE);  // the window's real size, whatever LINES and COLUMNS say
   int status = 0;
-  if (setupterm(term, fd, &status) != OK) {
-    close(fd);
+  if (setupterm(term, fd.fd, &status) != OK) {
     refusal = refusal_line(
         status < 0 ? "no terminal descriptions are installed" : "the terminal type is not known", term);
-    return -1;
+    return {};
   }
   TerminalDescription read;
   read_capabilities(read);
   if (read.cup.empty() || read.clear.empty() || tigetflag("hc") > 0 || tigetflag("gn") > 0) {
-    close(fd);
     refusal = refusal_line("the terminal cannot place the cursor", term);
-    return -1;
+    return {};
   }
-  const bool keys_here = keys_come_from(fd);
+  const bool keys_here = keys_come_from(fd.fd);
   if (keys_here) {
     read.keys = described_keys();
     read.mouse = reports_sgr_mouse(term);

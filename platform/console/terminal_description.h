@@ -8,6 +8,7 @@
 
 #include "platform/console/colour_map.h"
 #include "platform/console/key_sequences.h"
+#include "platform/fd/unique_fd.h"
 
 // The escape sequences the writer uses, without padding marks; an empty text
 // where the terminal has none.
@@ -48,9 +49,9 @@ struct TerminalDescription {
 
 // Opens the terminal to draw on (the controlling terminal, else standard
 // input's) and reads the description TERM names. Returns its descriptor;
-// or -1 with `refusal` empty when there is no terminal at all, or -1 with
+// or none with `refusal` empty when there is no terminal at all, or none with
 // one line saying why this terminal cannot show the screen.
-int terminal_describe(TerminalDescription& description, std::string& refusal);
+UniqueFd terminal_describe(TerminalDescription& description, std::string& refusal);
 
 // A capability's text with its parameters, without padding marks; empty when `text` is.
 std::string with_parameters(const std::string& text, long first, long second = 0);

@@ -12,7 +12,7 @@
 
 #include "platform/dosfs/dos_listing_cache.h"
 #include "platform/dosfs/dos_names.h"
-#include "platform/dosfs/handle_identity.h"
+#include "platform/fd/handle_identity.h"
 #include "platform/dosfs/regular_file.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/dosfs/dos_listing.h"
 #include "platform/dosfs/dos_view.h"
 #include "platform/dosfs/game_drive.h"
-#include "platform/dosfs/unique_fd.h"
+#include "platform/fd/unique_fd.h"
 
 // The current directory's DOS path ("C:\GAMES\VORBY"), or nothing before
 // dos_remember_start_dir has found one.

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/dosfs/dos_view.h"
-#include "platform/dosfs/unique_fd.h"
+#include "platform/fd/unique_fd.h"
 
 // Small: a reader that jumps from place to place reads one buffer at each, in one system call.
 constexpr int DOS_FILE_BUFFER_BYTES = 512;

@@ -3,7 +3,7 @@
 
 #include <fcntl.h>
 
-#include "platform/dosfs/handle_identity.h"
+#include "platform/fd/handle_identity.h"
 
 namespace {
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "platform/dosfs/handle_identity.h"
+#include "platform/fd/handle_identity.h"
 
 namespace {
 

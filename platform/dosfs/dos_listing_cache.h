@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/dosfs/dos_listing.h"
-#include "platform/dosfs/unique_fd.h"
+#include "platform/fd/unique_fd.h"
 
 struct DosKeptListing {
   UniqueFd dir;              // held, so that the directory stays this one

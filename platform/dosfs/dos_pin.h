@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/dosfs/dos_view.h"
-#include "platform/dosfs/unique_fd.h"
+#include "platform/fd/unique_fd.h"
 
 enum class PinStatus {
   NO_FILE,    // the path leads to no plain file (or cannot be made)

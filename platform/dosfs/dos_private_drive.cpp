@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "platform/dosfs/dos_names.h"
-#include "platform/dosfs/handle_identity.h"
+#include "platform/fd/handle_identity.h"
 #include "platform/dosfs/regular_file.h"
 
 namespace {

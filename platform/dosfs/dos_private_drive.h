@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dosfs/game_drive.h"
-#include "platform/dosfs/unique_fd.h"
+#include "platform/fd/unique_fd.h"
 
 struct DosPrivateDrive {
   std::string made;   // the private directory, removed by dos_remove_private_drive

@@ -23,7 +23,7 @@
 
 #include "platform/dosfs/dos_dir.h"
 #include "platform/dosfs/dos_file_note.h"
-#include "platform/dosfs/handle_identity.h"
+#include "platform/fd/handle_identity.h"
 #include "platform/dosfs/regular_file.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/dosfs/dos_file_note.h"
 #include "platform/dosfs/dos_listing_cache.h"
-#include "platform/dosfs/unique_fd.h"
+#include "platform/fd/unique_fd.h"
 
 // A directory as DOS knows it: its full path without "C:\" ("GAMES\VORBY";
 // "" for C:\), as dos_make_name makes it, and a handle of what that path

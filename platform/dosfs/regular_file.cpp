@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/dosfs/handle_identity.h"
+#include "platform/fd/handle_identity.h"
 
 namespace {
 constexpr int OPEN_FLAGS = O_NOCTTY | O_CLOEXEC;

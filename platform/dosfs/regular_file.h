@@ -3,7 +3,7 @@
 // place is ever opened, not even for an instant.
 #pragma once
 
-#include "platform/dosfs/unique_fd.h"
+#include "platform/fd/unique_fd.h"
 
 // Opens `name` in the directory open as `dir_fd` with `access` (O_RDONLY,
 // O_WRONLY or O_RDWR, with O_CREAT if wanted: where nothing is, a new file is

@@ -22,7 +22,7 @@
 #include "platform/dosfs/dos_dir.h"
 #include "platform/dosfs/dos_private_drive.h"
 #include "platform/dosfs/regular_file.h"
-#include "platform/dosfs/unique_fd.h"
+#include "platform/fd/unique_fd.h"
 #include "platform/process/dosbox_command.h"
 #include "platform/process/game_sandbox.h"
 #include "platform/process/network_filter.h"

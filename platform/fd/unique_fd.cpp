@@ -1,5 +1,5 @@
 // The one owner of a descriptor: closing it, and handing it on.
-#include "platform/dosfs/unique_fd.h"
+#include "platform/fd/unique_fd.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // The identity of open files: their /proc path, and their device and inode.
-#include "platform/dosfs/handle_identity.h"
+#include "platform/fd/handle_identity.h"
 
 std::string fd_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 

@@ -183,14 +183,15 @@ bool is_taken(const Namer& namer, const std::vector<DosListedName>& names, std::
   return namer.slots[slot_of(namer, names, padded)] != 0;
 }
 
-// Lists the name just pushed, whose short name is known not to be taken unless `slot` says otherwise.
-void mark_taken(Namer& namer, const std::vector<DosListedName>& names) {
+// Marks the short name of the name last pushed to `names` as taken; false when
+// an entry read before had taken it already.
+bool mark_taken(Namer& namer, const std::vector<DosListedName>& names) {
   make_room(namer, names);
   const std::size_t slot = slot_of(namer, names, names.back().name);
-  if (namer.slots[slot] == 0) {
-    namer.slots[slot] = static_cast<std::uint32_t>(names.size());
-    ++namer.used;
-  }
+  if (namer.slots[slot] != 0) return false;
+  namer.slots[slot] = static_cast<std::uint32_t>(names.size());
+  ++namer.used;
+  return true;
 }
 
 // The key of a start of at most 6 characters (a start never holds more).
@@ -469,6 +470,8 @@ void name_entry(Namer& namer, DosListing& listing, std::string_view real_name, D
   }
   listed.word = word;
   listing.names.push_back(listed);
+  // An alias can spell a real name read before it ("LONGNA~1.EGG" beside
+  // "longname-01.egg"): the name then stands twice, and is taken either way.
   mark_taken(namer, listing.names);
 }
 
@@ -499,13 +502,7 @@ std::optional<DosListedName> plain_record(std::string_view real_name, DosEntryKi
 void add_entry(Namer& namer, DosListing& listing, std::string_view real_name, DosEntryKind kind) {
   if (const std::optional<DosListedName> plain = plain_record(real_name, kind)) {
     listing.names.push_back(*plain);
-    make_room(namer, listing.names);
-    const std::size_t slot = slot_of(namer, listing.names, plain->name);
-    if (namer.slots[slot] == 0) {
-      namer.slots[slot] = static_cast<std::uint32_t>(listing.names.size());
-      ++namer.used;
-      return;
-    }
+    if (mark_taken(namer, listing.names)) return;
     listing.names.pop_back();  // taken: an alias after all
   }
   name_entry(namer, listing, real_name, kind);

@@ -107,9 +107,14 @@ AliasQuery alias_query(std::string_view name) {
   return {name, std::min(name.find('.') == std::string_view::npos ? name.size() : name.find('.'), DOS_BASE_MAX)};
 }
 
-// How DOSBox compares a name wanting an alias with an alias already given: up
-// to the alias's "~" only, or further when the name's first part (at most 8)
-// is longer than the alias's "~" and number make room for.
+// How DOSBox compares a name wanting an alias with an alias already given. It
+// compares the alias's start only, the part before its "~", so "VORBY-~1.EGG"
+// is alike every name that begins "VORBY-", whatever follows. But where the
+// name part (at most 8) is longer than that start with the alias's "~" and
+// number, it compares as much of the name as an alias with a number of that
+// size would keep of it: "AB~1" is alike "AB" and not "ABCDEFGHIJ" (whose
+// start with one digit would be "ABCDEF"). The name is compared whole, its
+// extension too, though an alias with a dot rarely gets that far.
 int compare_with_alias(const AliasQuery& query, const DosAlias& alias) {
   const std::string_view name = dos_alias_name(alias);
   if (alias.tilde >= name.size()) return dos_compare_text(query.name, name);  // an alias has its "~" (a real name may not)
@@ -329,9 +334,17 @@ std::size_t first_unlike(const DosAliases& aliases, const AliasSearch& search, c
 }
 
 // DOSBox's search, step for step where it looks at an alias alike the name.
+// DOSBox halves its sorted aliases with the comparison above until a probe
+// compares alike, and then walks on from there while the next alias is alike:
+// the last it passes gives the number. Alike aliases need not stand together
+// ("VORBY-~9.EGG" and "VORBY~10.EGG" are both alike "VORBY-EPISODE-10.EGG",
+// and "VORBY0~1.EGG", which is not, sorts between them), so which run the
+// halving lands in, and so the number, depends on every alias given so far:
+// the halving's bounds and middles here are DOSBox's own.
 // An alias not alike the name sorts before it, where DOSBox's comparison is
-// above 0, or after it, below 0; so the halving is worked out from where the
-// name would stand, and only the aliases of the name's starts are looked at.
+// above 0, or after it, below 0; so where a probe lands on one of those, the
+// way on follows from where the name would stand, and only the aliases of
+// the name's starts are looked at.
 std::uint32_t searched_alias_number(Namer& namer, const AliasQuery& query) {
   DosAliases& aliases = namer.aliases;
   dos_aliases_order(aliases);
@@ -368,7 +381,9 @@ std::uint32_t searched_alias_number(Namer& namer, const AliasQuery& query) {
   }
   if (landed == aliases.made.size()) return 1;
 
-  // Then on while alike: through its group, and into a group right after it.
+  // Then on while alike, as DOSBox walks on, never back: through its group,
+  // and into a group right after it. Alike aliases before the one landed on
+  // do not count, so the number is not always one more than the highest.
   std::size_t place = landed;
   std::size_t end;
   for (;;) {
@@ -381,7 +396,10 @@ std::uint32_t searched_alias_number(Namer& namer, const AliasQuery& query) {
 }
 
 // The number for a new alias of `name`: one more than the number of the last
-// alias in a run that DOSBox's halving lands in; 1 when none.
+// alias in a run that DOSBox's halving lands in; 1 when none. The counts by
+// start answer first where they can, for the same number the halving gives:
+// with no alike alias the halving lands nowhere; with all of them alike its
+// first probe lands, and the walk goes on to the alias last in the order.
 std::uint32_t next_alias_number(Namer& namer, std::string_view name) {
   const AliasQuery query = alias_query(name);
   switch (alike_aliases(namer, query)) {
@@ -405,8 +423,12 @@ void keep_alias(Namer& namer, std::string_view made, std::uint32_t number) {
   count_start(namer, alias);
 }
 
-// Gives the next entry read its short name, and lists it.
+// Gives the next entry read its short name, and lists it. The steps are
+// DOSBox's, in its order; each one works on what the one before left.
 void name_entry(Namer& namer, DosListing& listing, std::string_view real_name, DosEntryKind kind) {
+  // DOSBox upper-cases a to z (no other byte) and drops every space; a space
+  // dropped asks for an alias even where what is left would fit 8.3 ("a b.egg"
+  // is "AB~1.EGG", and "ab.egg" read after it keeps "AB.EGG").
   std::string& upper = namer.upper;
   upper.clear();
   bool needs_alias = false;
@@ -416,24 +438,37 @@ void name_entry(Namer& namer, DosListing& listing, std::string_view real_name, D
     else
       upper += dos_upper(c);
   }
+  // Where the text from the first dot is longer than a dot and 3 (".local",
+  // "x.eggs", "a.b.egg"), DOSBox asks for an alias and drops the name's
+  // leading dots: only then, so ".ab" stays ".AB" while ".local" is "LOCAL~1".
+  // The dots must go before the name part is measured, and the alias is made.
   std::string_view name = upper;
   if (const std::size_t dot = name.find('.');
       dot != std::string_view::npos && name.size() - dot > 1 + DOS_EXTENSION_MAX) {
     name.remove_prefix(std::min(name.find_first_not_of('.'), name.size()));
     needs_alias = true;
   }
+  // A name part (up to the first dot) over 8 asks for one too.
   const std::size_t dot = name.find('.');
   const std::size_t base_length = dot == std::string_view::npos ? name.size() : dot;
   if (base_length > DOS_BASE_MAX) needs_alias = true;
+  // Last, a name that fits is looked up, without a trailing dot, among the
+  // short names given so far in the directory, aliases included: DOSBox names
+  // the entries as it reads them, so the first read of names that are the
+  // same to DOS keeps the name and each later one gets an alias.
   if (!needs_alias) needs_alias = is_taken(namer, listing.names, without_trailing_dot(name));
 
   std::string_view short_name = name;
   char made[DOS_SHORT_NAME_MAX + 16];
   if (needs_alias) {
+    // The number comes from the aliases given before this one only.
     const std::uint32_t number = next_alias_number(namer, name);
     char digits[16];
     const std::size_t digit_count = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
-    // Past 999999 no letter of the name is left.
+    // The alias: as much of the name part as leaves room in 8 for "~" and the
+    // number (so "LONGNA~9" is followed by "LONGN~10"), then the last
+    // extension, not the first ("a.b.egg" is "A~1.EGG"), cut to a dot and 3,
+    // and all of it cut to 12. Past 999999 no letter of the name is left.
     const std::size_t room = digit_count + 1 < DOS_BASE_MAX ? DOS_BASE_MAX - digit_count - 1 : 0;
     const std::size_t kept = base_length + digit_count + 1 > DOS_BASE_MAX ? room : base_length;
     std::size_t length = kept;
@@ -447,8 +482,12 @@ void name_entry(Namer& namer, DosListing& listing, std::string_view real_name, D
       length += extension.size();
     }
     short_name = std::string_view(made, std::min(length, DOS_SHORT_NAME_MAX));
+    // Kept before its trailing dot goes ("LONGNAMEXYZ." makes "LONGNA~1."):
+    // DOSBox places the new alias among its aliases by the name as made.
     keep_alias(namer, short_name, number);
   }
+  // The short name never ends in a dot, "." and ".." apart; a name ending in
+  // two dots keeps one ("NAME.." is "NAME."), as DOSBox drops only the last.
   short_name = without_trailing_dot(short_name);
 
   DosListedName listed{};

@@ -1,3 +1,4 @@
+// DOS's find-first and find-next over the current directory's listing, as DOSBox answers them.
 #include "platform/dosfs/dos_search.h"
 
 #include <cstring>

@@ -189,8 +189,9 @@ bool is_taken(const Namer& namer, const std::vector<DosListedName>& names, std::
 }
 
 // Marks the short name of the name last pushed to `names` as taken; false when
-// an entry read before had taken it already.
-bool mark_taken(Namer& namer, const std::vector<DosListedName>& names) {
+// an entry read before had taken it already. Inline: it runs for every entry
+// of a directory whose names need aliases, from two places.
+inline bool mark_taken(Namer& namer, const std::vector<DosListedName>& names) {
   make_room(namer, names);
   const std::size_t slot = slot_of(namer, names, names.back().name);
   if (namer.slots[slot] != 0) return false;

@@ -3,12 +3,11 @@
 // DOSBox keeps the aliases it gave in a list sorted by name, placing each new
 // one after every alias it does not sort before (so equal ones stand in the
 // order made), and its search by halves for a new alias's number probes this
-// list. The tree holds the aliases'
-// places in the order made, sorted that way. Every inner node knows, for each
-// node below it, how many aliases it holds, its first alias and the number
-// sizes among them; so a place is found by counting down the tree, a text by
-// comparing with the first aliases, and the next alias of a number size by
-// skipping what holds none.
+// list. The tree holds the aliases' places in the order made, sorted that way.
+// Every inner node knows, for each node below it, how many aliases it holds,
+// its first alias and the number sizes among them; so a place is found by
+// counting down the tree, a text by comparing with the first aliases, and the
+// next alias of a number size by skipping what holds none.
 #include "platform/dosfs/dos_aliases.h"
 
 #include <algorithm>

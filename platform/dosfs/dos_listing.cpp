@@ -113,8 +113,7 @@ AliasQuery alias_query(std::string_view name) {
 // name part (at most 8) is longer than that start with the alias's "~" and
 // number, it compares as much of the name as an alias with a number of that
 // size would keep of it: "AB~1" is alike "AB" and not "ABCDEFGHIJ" (whose
-// start with one digit would be "ABCDEF"). The name is compared whole, its
-// extension too, though an alias with a dot rarely gets that far.
+// start with one digit would be "ABCDEF").
 int compare_with_alias(const AliasQuery& query, const DosAlias& alias) {
   const std::string_view name = dos_alias_name(alias);
   if (alias.tilde >= name.size()) return dos_compare_text(query.name, name);  // an alias has its "~" (a real name may not)
@@ -382,9 +381,12 @@ std::uint32_t searched_alias_number(Namer& namer, const AliasQuery& query) {
   }
   if (landed == aliases.made.size()) return 1;
 
-  // Then on while alike, as DOSBox walks on, never back: through its group,
-  // and into a group right after it. Alike aliases before the one landed on
-  // do not count, so the number is not always one more than the highest.
+  // Then on while alike, as DOSBox walks on: through its group, and into a
+  // group right after it. The run ends at the first alias not alike, though
+  // alike ones may stand further on, and its last alias is the last by name,
+  // not by number ("GAME~9" sorts after "GAME~10"): so the number need not be
+  // one more than the highest, and repeats (16 case variants of "game" read
+  // in turn make "GAME~10" six times).
   std::size_t place = landed;
   std::size_t end;
   for (;;) {

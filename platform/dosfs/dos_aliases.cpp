@@ -1,9 +1,13 @@
-// A B+ tree over the aliases' places in the order made, sorted as DOSBox sorts
-// them: a new alias goes after every one it does not sort before. Every inner
-// node knows, for each node below it, how many aliases it holds, its first
-// alias and the number sizes among them; so a place is found by counting down
-// the tree, a text by comparing with the first aliases, and the next alias of
-// a number size by skipping what holds none.
+// The aliases of one directory in the order DOSBox keeps them, held in a B+ tree.
+//
+// DOSBox keeps the aliases it gave in a list sorted by name, placing each new
+// one after every alias it does not sort before (so equal ones stand in the
+// order made), and its search by halves for a new alias's number probes this
+// list. The tree holds the aliases' places in the order made, sorted that way.
+// Every inner node knows, for each node below it, how many aliases it holds,
+// its first alias and the number sizes among them; so a place is found by
+// counting down the tree, a text by comparing with the first aliases, and the
+// next alias of a number size by skipping what holds none.
 #include "platform/dosfs/dos_aliases.h"
 
 #include <algorithm>
@@ -23,7 +27,8 @@ std::string_view made_name(const DosAlias& alias) {
   return std::string_view(alias.made, alias.length + (alias.made[alias.length] == '.' ? 1 : 0));
 }
 
-// NUL-padded, the names compare as C's strcmp compares them.
+// NUL-padded, the names compare as C's strcmp compares them, which is how
+// DOSBox sorts its aliases: byte by byte, unsigned.
 bool made_before(const DosAlias& a, const DosAlias& b) { return std::memcmp(a.made, b.made, sizeof a.made) < 0; }
 
 // The first 8 characters of an alias, as a number that sorts as they do.
@@ -268,6 +273,10 @@ std::size_t next_below(const DosAliases& aliases, std::uint32_t index, std::size
 
 }  // namespace
 
+// The start and number size are what DOSBox's comparison of a name with an
+// alias looks at: the part before the first "~", and from it to the dot of the
+// extension. Both are of the alias without its trailing dot, which DOSBox
+// drops from the name after placing it; `made` keeps the dot for the placing.
 DosAlias dos_alias_of(std::string_view made, std::uint32_t number) {
   DosAlias alias{};
   made = made.substr(0, sizeof alias.made - 1);
@@ -282,6 +291,10 @@ DosAlias dos_alias_of(std::string_view made, std::uint32_t number) {
   return alias;
 }
 
+// Only the last alias in DOSBox's order is kept up to date as aliases come:
+// most names wanting one need no more (see dos_aliases_order). A new alias
+// that does not sort before the last goes after it, as DOSBox puts it after
+// every alias it does not sort before, so it is the last now.
 void dos_aliases_add(DosAliases& aliases, const DosAlias& alias) {
   aliases.made.push_back(alias);
   const auto id = static_cast<std::uint32_t>(aliases.made.size() - 1);
@@ -290,11 +303,16 @@ void dos_aliases_add(DosAliases& aliases, const DosAlias& alias) {
 
 const DosAlias& dos_aliases_last(const DosAliases& aliases) { return aliases.made[aliases.last]; }
 
+// The tree catches up only when a search needs it: in most directories the
+// counts of the aliases by their starts give every number (dos_listing.cpp),
+// and the tree is never made.
 void dos_aliases_order(DosAliases& aliases) {
   const auto made = static_cast<std::uint32_t>(aliases.made.size());
   if (aliases.in_tree == made) return;
-  // Those made since, in their order (alike ones in the order made), each put
-  // after every one it does not sort before: DOSBox's order.
+  // Those made since, in their order (equal ones in the order made), each put
+  // after every one it does not sort before: DOSBox's order. The sort is
+  // stable, and the tree's go before equal new ones, so that equal ones stay
+  // in the order made, as DOSBox keeps them.
   const auto before = [&](const Keyed& a, const Keyed& b) {
     return sorts_before(aliases, aliases.made[a.id], a.head, b.head, b.id);
   };

@@ -11,11 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dosfs/dos_names.h"
+
+// An alias keeps at most 6 characters of the name before its "~": the "~"
+// and at least one digit take the rest of the 8 of a name part.
+constexpr std::size_t DOS_ALIAS_START_MAX = DOS_BASE_MAX - 2;
+
 struct DosAlias {
-  char made[13];              // as made, NUL-padded: with the trailing dot that placed it, if any
-  std::uint8_t length;        // of the alias itself: without that dot
-  std::uint8_t tilde;         // where its first "~" stands: the part before it is its start
-  std::uint8_t number_size;   // how many characters its "~" and number take
+  char made[DOS_SHORT_NAME_MAX + 1];  // as made, NUL-padded: with the trailing dot that placed it, if any
+  std::uint8_t length;                // of the alias itself: without that dot
+  std::uint8_t tilde;                 // where its first "~" stands: the part before it is its start
+  std::uint8_t number_size;           // how many characters its "~" and number take
   std::uint32_t number;
 };
 

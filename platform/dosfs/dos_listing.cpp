@@ -40,8 +40,6 @@
 
 namespace {
 
-constexpr std::size_t SHORT_NAME_MAX = 12;
-constexpr std::size_t ALIAS_BASE_MAX = 8;
 // getdents64 straight into one buffer: a large one keeps the system calls few
 // for a huge directory; it lives only while the directory is read.
 constexpr std::size_t READ_BUFFER_BYTES = 256 * 1024;
@@ -59,8 +57,13 @@ constexpr std::uint32_t ORDER_MASK = (1u << KIND_SHIFT) - 1;
 DosEntryKind kind_of(const DosListedName& listed) { return static_cast<DosEntryKind>(listed.word >> KIND_SHIFT); }
 
 std::string_view name_of(const DosListedName& listed) {
-  return std::string_view(listed.name, strnlen(listed.name, SHORT_NAME_MAX));
+  return std::string_view(listed.name, strnlen(listed.name, DOS_SHORT_NAME_MAX));
 }
+
+// A short name's bytes are compared and hashed as two words: its first 8 and
+// its last 4.
+constexpr std::size_t HEAD_BYTES = sizeof(std::uint64_t);
+static_assert(HEAD_BYTES + sizeof(std::uint32_t) == DOS_SHORT_NAME_MAX);
 
 template <typename Word>
 Word big_endian_word(const char* bytes) {
@@ -81,8 +84,8 @@ bool comes_before(const DosListedName& a, const DosListedName& b) {
   const auto a_head = big_endian_word<std::uint64_t>(a.name);
   const auto b_head = big_endian_word<std::uint64_t>(b.name);
   if (a_head != b_head) return a_head < b_head;
-  const auto a_tail = big_endian_word<std::uint32_t>(a.name + 8);
-  const auto b_tail = big_endian_word<std::uint32_t>(b.name + 8);
+  const auto a_tail = big_endian_word<std::uint32_t>(a.name + HEAD_BYTES);
+  const auto b_tail = big_endian_word<std::uint32_t>(b.name + HEAD_BYTES);
   if (a_tail != b_tail) return a_tail < b_tail;
   return (a.word & ORDER_MASK) < (b.word & ORDER_MASK);
 }
@@ -101,12 +104,16 @@ struct AliasQuery {
 };
 
 AliasQuery alias_query(std::string_view name) {
-  return {name, std::min(name.find('.') == std::string_view::npos ? name.size() : name.find('.'), ALIAS_BASE_MAX)};
+  return {name, std::min(name.find('.') == std::string_view::npos ? name.size() : name.find('.'), DOS_BASE_MAX)};
 }
 
-// How DOSBox compares a name wanting an alias with an alias already given: up
-// to the alias's "~" only, or further when the name's first part (at most 8)
-// is longer than the alias's "~" and number make room for.
+// How DOSBox compares a name wanting an alias with an alias already given. It
+// compares the alias's start only, the part before its "~", so "VORBY-~1.EGG"
+// is alike every name that begins "VORBY-", whatever follows. But where the
+// name part (at most 8) is longer than that start with the alias's "~" and
+// number, it compares as much of the name as an alias with a number of that
+// size would keep of it: "AB~1" is alike "AB" and not "ABCDEFGHIJ" (whose
+// start with one digit would be "ABCDEF").
 int compare_with_alias(const AliasQuery& query, const DosAlias& alias) {
   const std::string_view name = dos_alias_name(alias);
   if (alias.tilde >= name.size()) return dos_compare_text(query.name, name);  // an alias has its "~" (a real name may not)
@@ -140,7 +147,8 @@ struct Namer {
 // Every bit of the name stirred into the low bits the table's mask keeps
 // (names of a huge directory often differ only in a digit or two).
 std::uint64_t hash_of(const char* name) {
-  std::uint64_t x = big_endian_word<std::uint64_t>(name) * 0x9E3779B97F4A7C15ull ^ big_endian_word<std::uint32_t>(name + 8);
+  std::uint64_t x = big_endian_word<std::uint64_t>(name) * 0x9E3779B97F4A7C15ull ^
+                    big_endian_word<std::uint32_t>(name + HEAD_BYTES);
   x ^= x >> 33;
   x *= 0xFF51AFD7ED558CCDull;
   x ^= x >> 33;
@@ -149,8 +157,8 @@ std::uint64_t hash_of(const char* name) {
 }
 
 void pad(char* out, std::string_view name) {
-  std::memset(out, 0, SHORT_NAME_MAX);
-  std::memcpy(out, name.data(), std::min(name.size(), SHORT_NAME_MAX));
+  std::memset(out, 0, DOS_SHORT_NAME_MAX);
+  std::memcpy(out, name.data(), std::min(name.size(), DOS_SHORT_NAME_MAX));
 }
 
 // The slot of a short name in the namer's table: the one holding it, or the
@@ -158,7 +166,7 @@ void pad(char* out, std::string_view name) {
 std::size_t slot_of(const Namer& namer, const std::vector<DosListedName>& names, const char* padded) {
   const std::size_t mask = namer.slots.size() - 1;
   std::size_t slot = hash_of(padded) & mask;
-  while (namer.slots[slot] != 0 && std::memcmp(names[namer.slots[slot] - 1].name, padded, SHORT_NAME_MAX) != 0)
+  while (namer.slots[slot] != 0 && std::memcmp(names[namer.slots[slot] - 1].name, padded, DOS_SHORT_NAME_MAX) != 0)
     slot = (slot + 1) & mask;
   return slot;
 }
@@ -173,20 +181,22 @@ void make_room(Namer& namer, const std::vector<DosListedName>& names) {
 }
 
 bool is_taken(const Namer& namer, const std::vector<DosListedName>& names, std::string_view name) {
-  if (namer.slots.empty() || name.size() > SHORT_NAME_MAX) return false;
-  char padded[SHORT_NAME_MAX];
+  if (namer.slots.empty() || name.size() > DOS_SHORT_NAME_MAX) return false;
+  char padded[DOS_SHORT_NAME_MAX];
   pad(padded, name);
   return namer.slots[slot_of(namer, names, padded)] != 0;
 }
 
-// Lists the name just pushed, whose short name is known not to be taken unless `slot` says otherwise.
-void mark_taken(Namer& namer, const std::vector<DosListedName>& names) {
+// Marks the short name of the name last pushed to `names` as taken; false when
+// an entry read before had taken it already. Inline: it runs for every entry
+// of a directory whose names need aliases, from two places.
+inline bool mark_taken(Namer& namer, const std::vector<DosListedName>& names) {
   make_room(namer, names);
   const std::size_t slot = slot_of(namer, names, names.back().name);
-  if (namer.slots[slot] == 0) {
-    namer.slots[slot] = static_cast<std::uint32_t>(names.size());
-    ++namer.used;
-  }
+  if (namer.slots[slot] != 0) return false;
+  namer.slots[slot] = static_cast<std::uint32_t>(names.size());
+  ++namer.used;
+  return true;
 }
 
 // The key of a start of at most 6 characters (a start never holds more).
@@ -263,7 +273,7 @@ enum class Alike { NONE, ALL, SOME };
 Alike alike_aliases(const Namer& namer, const AliasQuery& query) {
   std::size_t alike = 0;
   const std::string_view name = query.name;
-  for (std::size_t length = 0; length <= std::min<std::size_t>(name.size(), 6); ++length) {
+  for (std::size_t length = 0; length <= std::min(name.size(), DOS_ALIAS_START_MAX); ++length) {
     if (length > 0 && name[length - 1] == '~') break;  // no start holds a "~"
     const AliasStart* start = find_start(namer, name.substr(0, length));
     if (start == nullptr) continue;
@@ -289,7 +299,7 @@ struct AliasGroup {
 
 struct AliasSearch {
   AliasQuery query;
-  AliasGroup groups[7];  // the starts of the name that aliases have, at most 6 characters
+  AliasGroup groups[DOS_ALIAS_START_MAX + 1];  // the starts of the name that aliases have, of 0 to 6 characters
   std::size_t group_count = 0;
 };
 
@@ -324,15 +334,23 @@ std::size_t first_unlike(const DosAliases& aliases, const AliasSearch& search, c
 }
 
 // DOSBox's search, step for step where it looks at an alias alike the name.
+// DOSBox halves its sorted aliases with the comparison above until a probe
+// compares alike, and then walks on from there while the next alias is alike:
+// the last it passes gives the number. Alike aliases need not stand together
+// ("VORBY-~9.EGG" and "VORBY~10.EGG" are both alike "VORBY-EPISODE-10.EGG",
+// and "VORBY0~1.EGG", which is not, sorts between them), so which run the
+// halving lands in, and so the number, depends on every alias given so far:
+// the halving's bounds and middles here are DOSBox's own.
 // An alias not alike the name sorts before it, where DOSBox's comparison is
-// above 0, or after it, below 0; so the halving is worked out from where the
-// name would stand, and only the aliases of the name's starts are looked at.
+// above 0, or after it, below 0; so where a probe lands on one of those, the
+// way on follows from where the name would stand, and only the aliases of
+// the name's starts are looked at.
 std::uint32_t searched_alias_number(Namer& namer, const AliasQuery& query) {
   DosAliases& aliases = namer.aliases;
   dos_aliases_order(aliases);
   AliasSearch search{query, {}, 0};
   const std::string_view name = query.name;
-  for (std::size_t length = 0; length <= std::min<std::size_t>(name.size(), 6); ++length) {
+  for (std::size_t length = 0; length <= std::min(name.size(), DOS_ALIAS_START_MAX); ++length) {
     if (length > 0 && name[length - 1] == '~') break;
     const AliasStart* start = find_start(namer, name.substr(0, length));
     if (start == nullptr) continue;
@@ -363,7 +381,12 @@ std::uint32_t searched_alias_number(Namer& namer, const AliasQuery& query) {
   }
   if (landed == aliases.made.size()) return 1;
 
-  // Then on while alike: through its group, and into a group right after it.
+  // Then on while alike, as DOSBox walks on: through its group, and into a
+  // group right after it. The run ends at the first alias not alike, though
+  // alike ones may stand further on, and its last alias is the last by name,
+  // not by number ("GAME~9" sorts after "GAME~10"): so the number need not be
+  // one more than the highest, and repeats (16 case variants of "game" read
+  // in turn make "GAME~10" six times).
   std::size_t place = landed;
   std::size_t end;
   for (;;) {
@@ -376,7 +399,10 @@ std::uint32_t searched_alias_number(Namer& namer, const AliasQuery& query) {
 }
 
 // The number for a new alias of `name`: one more than the number of the last
-// alias in a run that DOSBox's halving lands in; 1 when none.
+// alias in a run that DOSBox's halving lands in; 1 when none. The counts by
+// start answer first where they can, for the same number the halving gives:
+// with no alike alias the halving lands nowhere; with all of them alike its
+// first probe lands, and the walk goes on to the alias last in the order.
 std::uint32_t next_alias_number(Namer& namer, std::string_view name) {
   const AliasQuery query = alias_query(name);
   switch (alike_aliases(namer, query)) {
@@ -400,8 +426,12 @@ void keep_alias(Namer& namer, std::string_view made, std::uint32_t number) {
   count_start(namer, alias);
 }
 
-// Gives the next entry read its short name, and lists it.
+// Gives the next entry read its short name, and lists it. The steps are
+// DOSBox's, in its order; each one works on what the one before left.
 void name_entry(Namer& namer, DosListing& listing, std::string_view real_name, DosEntryKind kind) {
+  // DOSBox upper-cases a to z (no other byte) and drops every space; a space
+  // dropped asks for an alias even where what is left would fit 8.3 ("a b.egg"
+  // is "AB~1.EGG", and "ab.egg" read after it keeps "AB.EGG").
   std::string& upper = namer.upper;
   upper.clear();
   bool needs_alias = false;
@@ -411,38 +441,56 @@ void name_entry(Namer& namer, DosListing& listing, std::string_view real_name, D
     else
       upper += dos_upper(c);
   }
+  // Where the text from the first dot is longer than a dot and 3 (".local",
+  // "x.eggs", "a.b.egg"), DOSBox asks for an alias and drops the name's
+  // leading dots: only then, so ".ab" stays ".AB" while ".local" is "LOCAL~1".
+  // The dots must go before the name part is measured, and the alias is made.
   std::string_view name = upper;
-  if (const std::size_t dot = name.find('.'); dot != std::string_view::npos && name.size() - dot > 4) {
+  if (const std::size_t dot = name.find('.');
+      dot != std::string_view::npos && name.size() - dot > 1 + DOS_EXTENSION_MAX) {
     name.remove_prefix(std::min(name.find_first_not_of('.'), name.size()));
     needs_alias = true;
   }
+  // A name part (up to the first dot) over 8 asks for one too.
   const std::size_t dot = name.find('.');
   const std::size_t base_length = dot == std::string_view::npos ? name.size() : dot;
-  if (base_length > ALIAS_BASE_MAX) needs_alias = true;
+  if (base_length > DOS_BASE_MAX) needs_alias = true;
+  // Last, a name that fits is looked up, without a trailing dot, among the
+  // short names given so far in the directory, aliases included: DOSBox names
+  // the entries as it reads them, so the first read of names that are the
+  // same to DOS keeps the name and each later one gets an alias.
   if (!needs_alias) needs_alias = is_taken(namer, listing.names, without_trailing_dot(name));
 
   std::string_view short_name = name;
-  char made[SHORT_NAME_MAX + 16];
+  char made[DOS_SHORT_NAME_MAX + 16];
   if (needs_alias) {
+    // The number comes from the aliases given before this one only.
     const std::uint32_t number = next_alias_number(namer, name);
     char digits[16];
     const std::size_t digit_count = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
-    // Past 999999 no letter of the name is left.
-    const std::size_t room = digit_count + 1 < ALIAS_BASE_MAX ? ALIAS_BASE_MAX - digit_count - 1 : 0;
-    const std::size_t kept = base_length + digit_count + 1 > ALIAS_BASE_MAX ? room : base_length;
+    // The alias: as much of the name part as leaves room in 8 for "~" and the
+    // number (so "LONGNA~9" is followed by "LONGN~10"), then the last
+    // extension, not the first ("a.b.egg" is "A~1.EGG"), cut to a dot and 3,
+    // and all of it cut to 12. Past 999999 no letter of the name is left.
+    const std::size_t room = digit_count + 1 < DOS_BASE_MAX ? DOS_BASE_MAX - digit_count - 1 : 0;
+    const std::size_t kept = base_length + digit_count + 1 > DOS_BASE_MAX ? room : base_length;
     std::size_t length = kept;
     std::memcpy(made, name.data(), kept);
     made[length++] = '~';
     std::memcpy(made + length, digits, digit_count);
     length += digit_count;
     if (dot != std::string_view::npos) {
-      const std::string_view extension = name.substr(name.rfind('.'), 4);
+      const std::string_view extension = name.substr(name.rfind('.'), 1 + DOS_EXTENSION_MAX);
       std::memcpy(made + length, extension.data(), extension.size());
       length += extension.size();
     }
-    short_name = std::string_view(made, std::min(length, SHORT_NAME_MAX));
+    short_name = std::string_view(made, std::min(length, DOS_SHORT_NAME_MAX));
+    // Kept before its trailing dot goes ("LONGNAMEXYZ." makes "LONGNA~1."):
+    // DOSBox places the new alias among its aliases by the name as made.
     keep_alias(namer, short_name, number);
   }
+  // The short name never ends in a dot, "." and ".." apart; a name ending in
+  // two dots keeps one ("NAME.." is "NAME."), as DOSBox drops only the last.
   short_name = without_trailing_dot(short_name);
 
   DosListedName listed{};
@@ -464,6 +512,8 @@ void name_entry(Namer& namer, DosListing& listing, std::string_view real_name, D
   }
   listed.word = word;
   listing.names.push_back(listed);
+  // An alias can spell a real name read before it ("LONGNA~1.EGG" beside
+  // "longname-01.egg"): the name then stands twice, and is taken either way.
   mark_taken(namer, listing.names);
 }
 
@@ -472,7 +522,7 @@ void name_entry(Namer& namer, DosListing& listing, std::string_view real_name, D
 // record, when the name is one of them (and no other entry takes its short name).
 std::optional<DosListedName> plain_record(std::string_view real_name, DosEntryKind kind) {
   const bool dot_entry = real_name == "." || real_name == "..";  // they keep their dots
-  if (real_name.empty() || real_name.size() > SHORT_NAME_MAX || (real_name.back() == '.' && !dot_entry))
+  if (real_name.empty() || real_name.size() > DOS_SHORT_NAME_MAX || (real_name.back() == '.' && !dot_entry))
     return std::nullopt;
   DosListedName listed{};
   std::uint32_t lower_case = 0;
@@ -484,7 +534,7 @@ std::optional<DosListedName> plain_record(std::string_view real_name, DosEntryKi
     listed.name[i] = dos_upper(c);
     if (listed.name[i] != c) lower_case |= 1u << i;
   }
-  if (dot > ALIAS_BASE_MAX || real_name.size() - dot > 4) return std::nullopt;
+  if (dot > DOS_BASE_MAX || real_name.size() - dot > 1 + DOS_EXTENSION_MAX) return std::nullopt;
   listed.word = (static_cast<std::uint32_t>(kind) << KIND_SHIFT) | lower_case;
   return listed;  // "." and "..": a dot at 0, at most 2 from it
 }
@@ -494,13 +544,7 @@ std::optional<DosListedName> plain_record(std::string_view real_name, DosEntryKi
 void add_entry(Namer& namer, DosListing& listing, std::string_view real_name, DosEntryKind kind) {
   if (const std::optional<DosListedName> plain = plain_record(real_name, kind)) {
     listing.names.push_back(*plain);
-    make_room(namer, listing.names);
-    const std::size_t slot = slot_of(namer, listing.names, plain->name);
-    if (namer.slots[slot] == 0) {
-      namer.slots[slot] = static_cast<std::uint32_t>(listing.names.size());
-      ++namer.used;
-      return;
-    }
+    if (mark_taken(namer, listing.names)) return;
     listing.names.pop_back();  // taken: an alias after all
   }
   name_entry(namer, listing, real_name, kind);
@@ -574,7 +618,7 @@ ReadOutcome read_entries(DosListing& listing, int dir_fd, Namer* namer) {
 // True when two listed names are the same short name (in a finished listing, side by side).
 bool has_twins(const DosListing& listing) {
   for (std::size_t i = 1; i < listing.names.size(); ++i) {
-    if (std::memcmp(listing.names[i - 1].name, listing.names[i].name, SHORT_NAME_MAX) == 0) return true;
+    if (std::memcmp(listing.names[i - 1].name, listing.names[i].name, DOS_SHORT_NAME_MAX) == 0) return true;
   }
   return false;
 }
@@ -614,14 +658,14 @@ DosListing dos_listing_of(const std::vector<std::pair<std::string, DosEntryKind>
 // stands twice, which of the two it lands on is what DOS opens.
 std::optional<std::size_t> dos_listing_find(const DosListing& listing, std::string_view dos_name) {
   const std::string_view wanted = without_trailing_dot(dos_name);
-  if (wanted.size() > SHORT_NAME_MAX) return std::nullopt;
-  char padded[SHORT_NAME_MAX];
+  if (wanted.size() > DOS_SHORT_NAME_MAX) return std::nullopt;
+  char padded[DOS_SHORT_NAME_MAX];
   pad(padded, wanted);
   long low = 0;
   long high = static_cast<long>(listing.names.size()) - 1;
   while (low <= high) {
     const long middle = (low + high) / 2;
-    const int order = std::memcmp(padded, listing.names[static_cast<std::size_t>(middle)].name, SHORT_NAME_MAX);
+    const int order = std::memcmp(padded, listing.names[static_cast<std::size_t>(middle)].name, DOS_SHORT_NAME_MAX);
     if (order > 0)
       low = middle + 1;
     else if (order < 0)

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dosfs/dos_names.h"
+
 enum class DosEntryKind : std::uint8_t {
   DIRECTORY,  // a directory, or a link to one
   PLAIN,      // anything else that exists (a FIFO or a device too: DOS sees a file)
@@ -20,8 +22,8 @@ enum class DosEntryKind : std::uint8_t {
 
 // 16 bytes, so that a directory of a million entries stays small.
 struct DosListedName {
-  char name[12];       // the short name, NUL-padded
-  std::uint32_t word;  // the kind, and where the real name is (dos_listing.cpp)
+  char name[DOS_SHORT_NAME_MAX];  // the short name, NUL-padded
+  std::uint32_t word;             // the kind, and where the real name is (dos_listing.cpp)
 };
 static_assert(sizeof(DosListedName) == 16);
 

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::size_t BASE_LENGTH = 8;
-constexpr std::size_t EXTENSION_LENGTH = 3;
 // DOS keeps a full path (without the drive) in 80 bytes.
 constexpr std::size_t PATH_LENGTH = 80;
 
@@ -18,19 +16,17 @@ constexpr std::size_t PATH_LENGTH = 80;
 // path (0x9D included), though it lists names that hold them. A space is dropped.
 constexpr std::string_view PATH_PUNCTUATION = "\\/$#@()!%{}`~_-.*?&'+^\xf6\xff\xa0\xe5\xbd";
 
-constexpr std::array<bool, 256> table_of(std::string_view punctuation, bool lower_case) {
+// Letters of either case, digits and the punctuation above.
+constexpr std::array<bool, 256> path_chars() {
   std::array<bool, 256> table{};
   for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = true;
-  if (lower_case)
-    for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = true;
   for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = true;
-  for (char c : punctuation) table[static_cast<unsigned char>(c)] = true;
+  for (char c : PATH_PUNCTUATION) table[static_cast<unsigned char>(c)] = true;
   return table;
 }
 
-constexpr std::array<bool, 256> PATH_CHARS = table_of(PATH_PUNCTUATION, true);
-// A table, since every name of a huge directory may be checked.
-constexpr std::array<bool, 256> NAME_CHARS = table_of("!#$%&'()-@^_`{}~", true);
+constexpr std::array<bool, 256> PATH_CHARS = path_chars();
 
 // The devices a DOS program reaches by name under DOSBox; AUX and PRN are other
 // names for COM1 and LPT1. COM3 and COM4 exist only with a DOSBox configuration
@@ -53,11 +49,11 @@ void go_up(std::string& full, std::size_t levels) {
 // extension to 3; nothing when it holds a second dot.
 std::optional<std::string> cut_to_eight_three(std::string_view name) {
   const std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return std::string(name.substr(0, BASE_LENGTH));
+  if (dot == std::string_view::npos) return std::string(name.substr(0, DOS_BASE_MAX));
   std::string_view extension = name.substr(dot);
   if (extension.find('.', 1) != std::string_view::npos) return std::nullopt;
-  return std::string(name.substr(0, std::min(dot, BASE_LENGTH))) +
-         std::string(extension.substr(0, 1 + EXTENSION_LENGTH));
+  return std::string(name.substr(0, std::min(dot, DOS_BASE_MAX))) +
+         std::string(extension.substr(0, 1 + DOS_EXTENSION_MAX));
 }
 
 void fill(char* out, std::size_t length, std::string_view text) {
@@ -127,8 +123,8 @@ bool dos_is_device(std::string_view full_path) {
 DosPattern dos_pattern(std::string_view pattern) {
   DosPattern result;
   const std::size_t dot = pattern.find('.');
-  fill(result.name, BASE_LENGTH, pattern.substr(0, dot));
-  fill(result.extension, EXTENSION_LENGTH,
+  fill(result.name, DOS_BASE_MAX, pattern.substr(0, dot));
+  fill(result.extension, DOS_EXTENSION_MAX,
        dot == std::string_view::npos ? std::string_view() : pattern.substr(dot + 1));
   return result;
 }
@@ -136,35 +132,19 @@ DosPattern dos_pattern(std::string_view pattern) {
 // A name is split at its last dot; a "*" ends the comparison of its part.
 bool dos_pattern_matches(std::string_view name, const DosPattern& pattern) {
   const std::size_t dot = name.rfind('.');
-  char base[BASE_LENGTH];
-  char extension[EXTENSION_LENGTH];
-  fill(base, BASE_LENGTH, name.substr(0, std::min(dot, BASE_LENGTH)));
-  fill(extension, EXTENSION_LENGTH,
-       dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1, EXTENSION_LENGTH));
-  for (std::size_t i = 0; i < BASE_LENGTH && pattern.name[i] != '*'; ++i) {
+  char base[DOS_BASE_MAX];
+  char extension[DOS_EXTENSION_MAX];
+  fill(base, DOS_BASE_MAX, name.substr(0, std::min(dot, DOS_BASE_MAX)));
+  fill(extension, DOS_EXTENSION_MAX,
+       dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1, DOS_EXTENSION_MAX));
+  for (std::size_t i = 0; i < DOS_BASE_MAX && pattern.name[i] != '*'; ++i) {
     if (pattern.name[i] != '?' && pattern.name[i] != base[i]) return false;
   }
-  for (std::size_t i = 0; i < EXTENSION_LENGTH; ++i) {
+  for (std::size_t i = 0; i < DOS_EXTENSION_MAX; ++i) {
     if (pattern.extension[i] == '*') return true;
     if (pattern.extension[i] != '?' && pattern.extension[i] != extension[i]) return false;
   }
   return true;
-}
-
-// One pass, since every name of a huge directory may be checked: a name part of
-// 1 to 8 characters and, after a dot, an extension of 1 to 3, of DOS characters only.
-bool dos_name_is_valid(std::string_view name) {
-  if (name.size() > BASE_LENGTH + 1 + EXTENSION_LENGTH) return false;
-  std::size_t dot = name.size();
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '.' && dot == name.size()) {
-      dot = i;
-    } else if (!NAME_CHARS[static_cast<unsigned char>(name[i])]) {
-      return false;
-    }
-  }
-  if (dot == 0 || dot > BASE_LENGTH) return false;
-  return dot == name.size() || (name.size() - dot - 1 >= 1 && name.size() - dot - 1 <= EXTENSION_LENGTH);
 }
 
 int dos_compare_text(std::string_view a, std::string_view b, std::size_t count) {

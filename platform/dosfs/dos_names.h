@@ -2,6 +2,7 @@
 // them to what a DOS program asks for: pure text, no file system.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,12 @@
 
 // The one drive: the game's drive C:, and its root directory.
 constexpr std::string_view DOS_DRIVE_ROOT = "C:\\";
+
+// A name DOS holds is 8.3: a name part of at most 8 characters and, after a
+// dot, an extension of at most 3 ("VORBY-~1.EGG" takes all 12).
+constexpr std::size_t DOS_BASE_MAX = 8;
+constexpr std::size_t DOS_EXTENSION_MAX = 3;
+constexpr std::size_t DOS_SHORT_NAME_MAX = DOS_BASE_MAX + 1 + DOS_EXTENSION_MAX;
 
 constexpr int DOS_DIR_MAX = 65;  // characters of a current directory ("C:\" included), as DOS's 66-byte buffer holds
 
@@ -43,18 +50,14 @@ std::vector<std::string_view> dos_path_names(std::string_view full_path);
 // whatever its extension and directory.
 bool dos_is_device(std::string_view full_path);
 
-// A search pattern as DOS keeps it: 8 characters of name and 3 of extension,
-// upper-cased and padded with spaces.
+// A search pattern as DOS keeps it: its name part and its extension, each
+// upper-cased and padded with spaces to its full 8.3 length.
 struct DosPattern {
-  char name[8];
-  char extension[3];
+  char name[DOS_BASE_MAX];
+  char extension[DOS_EXTENSION_MAX];
 };
 DosPattern dos_pattern(std::string_view pattern);
 
 // True when a name found in a directory matches a search pattern, by the DOS
 // rules ("*" alone matches only names without an extension).
 bool dos_pattern_matches(std::string_view name, const DosPattern& pattern);
-
-// True for an 8.3 name of ASCII letters, digits and DOS's allowed punctuation:
-// the names that need no alias of their own.
-bool dos_name_is_valid(std::string_view name);

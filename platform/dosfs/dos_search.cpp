@@ -1,4 +1,5 @@
-// DOS's find-first and find-next over the current directory's listing.
+// DOS's find-first and find-next over the current directory's listing, as
+// DOSBox answers them.
 #include "platform/dosfs/dos_search.h"
 
 #include <cstring>
@@ -19,7 +20,8 @@ namespace {
 DosEntryKind reached_kind(const DosListing& listing, std::size_t index) {
   const auto same_name = [&](std::size_t other) {
     return other < listing.names.size() &&
-           std::char_traits<char>::compare(listing.names[other].name, listing.names[index].name, 12) == 0;
+           std::char_traits<char>::compare(listing.names[other].name, listing.names[index].name,
+                                           DOS_SHORT_NAME_MAX) == 0;
   };
   const char* bytes = listing.names[index].name;
   const std::string_view name(bytes, strnlen(bytes, sizeof listing.names[index].name));

@@ -11,7 +11,7 @@
 namespace {
 void add_entry(std::vector<DirEntry>& entries, const std::string& name, bool directory) {
   DirEntry entry;
-  name.copy(entry.name, sizeof entry.name - 1);  // names are at most 12 characters
+  name.copy(entry.name, sizeof entry.name - 1);  // a search gives no longer name
   entry.isDirectory = directory ? 1 : 0;
   entries.push_back(entry);
 }

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/dosfs/dos_names.h"
+
 // 16 bytes, so that a listing of a million names stays small.
 struct DirEntry {
-  char name[13] = {};            // 8.3 name of at most 12 characters, or "..", NUL-terminated
+  char name[DOS_SHORT_NAME_MAX + 1] = {};  // an 8.3 name, or "..", NUL-terminated
   std::int16_t isDirectory = 0;  // 1: found by the directory pass, 0: by the data-file pass
 };
 

@@ -27,10 +27,7 @@ void replace_kept(DosKeptDir& kept, std::string dos_path, UniqueFd fd) {
 // How many leading names of `full` spell out `place`, or nothing.
 std::optional<std::size_t> leading_names(const std::vector<std::string_view>& full, std::string_view place) {
   const std::vector<std::string_view> prefix = dos_path_names(place);
-  if (prefix.size() > full.size()) return std::nullopt;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (prefix[i] != full[i]) return std::nullopt;
-  }
+  if (!dos_path_on_or_below(full, prefix)) return std::nullopt;
   return prefix.size();
 }
 

@@ -110,6 +110,14 @@ std::vector<std::string_view> dos_path_names(std::string_view full_path) {
   return names;
 }
 
+bool dos_path_on_or_below(const std::vector<std::string_view>& inner, const std::vector<std::string_view>& outer) {
+  if (inner.size() < outer.size()) return false;
+  for (std::size_t i = 0; i < outer.size(); ++i) {
+    if (inner[i] != outer[i]) return false;
+  }
+  return true;
+}
+
 bool dos_is_device(std::string_view full_path) {
   const std::size_t separator = full_path.rfind('\\');
   std::string_view name = separator == std::string_view::npos ? full_path : full_path.substr(separator + 1);

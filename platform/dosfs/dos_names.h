@@ -45,6 +45,10 @@ int dos_compare_text(std::string_view a, std::string_view b, std::size_t count =
 // The names of a full path made by dos_make_name, in order ("A\B" gives A, B; "" none).
 std::vector<std::string_view> dos_path_names(std::string_view full_path);
 
+// True when a path's names (dos_path_names) lie on or below `outer`'s, name by
+// name: "A\B\C" and "A\B" lie on or below "A\B", "A\BC" does not.
+bool dos_path_on_or_below(const std::vector<std::string_view>& inner, const std::vector<std::string_view>& outer);
+
 // True when a path made by dos_make_name opens a DOS device (NUL, CON, AUX,
 // PRN, LPT1, COM1 to COM4 and the devices DOSBox adds) instead of a file,
 // whatever its extension and directory.

@@ -5,17 +5,6 @@
 
 #include "platform/dosfs/dos_names.h"
 
-namespace {
-// True when `inner` lies on or below `outer`, name by name.
-bool on_or_below(const std::vector<std::string_view>& inner, const std::vector<std::string_view>& outer) {
-  if (inner.size() < outer.size()) return false;
-  for (std::size_t i = 0; i < outer.size(); ++i) {
-    if (inner[i] != outer[i]) return false;
-  }
-  return true;
-}
-}  // namespace
-
 std::vector<std::string_view> drive_path_names(std::string_view dos_path) {
   if (dos_path.substr(0, DOS_DRIVE_ROOT.size()) != DOS_DRIVE_ROOT) return {};
   return dos_path_names(dos_path.substr(DOS_DRIVE_ROOT.size()));
@@ -26,11 +15,11 @@ std::vector<const GameFile*> drive_files_kept(const GameDrive& drive) {
   std::vector<const GameFile*> kept;
   for (const GameFile& file : drive.files) {
     const std::vector<std::string_view> names = drive_path_names(file.dos_path);
-    if (names.empty() || file.fd < 0 || on_or_below(names, start) || on_or_below(start, names)) continue;
+    if (names.empty() || file.fd < 0 || dos_path_on_or_below(names, start) || dos_path_on_or_below(start, names)) continue;
     bool clashes = false;
     for (const GameFile* other : kept) {
       const std::vector<std::string_view> taken = drive_path_names(other->dos_path);
-      clashes = clashes || on_or_below(names, taken) || on_or_below(taken, names);
+      clashes = clashes || dos_path_on_or_below(names, taken) || dos_path_on_or_below(taken, names);
     }
     if (!clashes) kept.push_back(&file);
   }

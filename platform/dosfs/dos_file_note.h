@@ -4,17 +4,11 @@
 #pragma once
 
 #include <sys/stat.h>
-#include <sys/types.h>
-#include <time.h>
 
 struct DosFileNote {
-  bool noted = false;  // a note was made (without one, nothing is known either way)
-  bool known = false;  // there was a plain file then
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  timespec changed{};
+  bool noted = false;    // a note was made (without one, nothing is known either way)
+  bool known = false;    // there was a plain file then
+  struct stat status{};  // that file's, when known
 };
 
 // The note of the entry `real_name` of the directory open as `dir_fd`, its

@@ -16,11 +16,10 @@ constexpr std::size_t LISTINGS_KEPT = 8;
 // Wider than any file system's clock tick (FAT's is two seconds).
 constexpr long CLOCK_TICK_MARGIN_SECONDS = 3;
 
-bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
+// Its entries as they were: a directory's times change with them (and its
+// link count with its subdirectories).
 bool unchanged(const struct stat& then, const struct stat& now) {
-  return same_time(then.st_mtim, now.st_mtim) && same_time(then.st_ctim, now.st_ctim) &&
-         then.st_size == now.st_size && then.st_nlink == now.st_nlink;
+  return same_file_unchanged(then, now) && then.st_nlink == now.st_nlink;
 }
 
 DosKeptListing* find_kept(const DosListings& listings, const struct stat& status) {

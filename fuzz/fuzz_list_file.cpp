@@ -11,6 +11,7 @@
 
 #include "fuzz/fuzz_setup.h"
 #include "platform/console/console.h"
+#include "support/screen_text.h"
 #include "support/stdin_keys.h"
 #include "screen/screen.h"
 #include "selection/list_file.h"

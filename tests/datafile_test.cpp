@@ -9,6 +9,7 @@
 #include "datafile/data_file.h"
 #include "platform/console/console.h"
 #include "platform/dosfs/dos_file.h"
+#include "platform/dosfs/dos_pin.h"
 #include "screen/screen.h"
 #include "tools/egg_writer.h"
 #include "support/scratch_dir.h"
@@ -16,6 +17,13 @@
 #include "support/screens_at_keys.h"
 
 namespace {
+
+// A data file opened as the program opens one: found by its DOS path, held,
+// and read through that handle.
+bool open_data_file(DosView& view, DosFile& file, const std::string& dos_path) {
+  const DosPin pin = dos_pin_file(view, dos_path);
+  return dos_open_held(file, pin.status == PinStatus::HELD ? pin.fd.fd : -1);
+}
 
 const std::string NAME = "TEST.EGG";
 // 53 characters: the panel shows the label and the first 45 of them.
@@ -249,7 +257,7 @@ TEST(ParseDataFile, TheFileLineHoldsAtMost159Characters) {
   DosView view = view_here();
   make_file(NAME, egg_bytes(described("T", AUTHOR, 1)));
   DosFile file;
-  ASSERT_TRUE(dos_open_binary(view, file, NAME));
+  ASSERT_TRUE(open_data_file(view, file, NAME));
   const std::string path = "C:\\" + std::string(200, 'P');
   const DataFileDetails details = parse_data_file(file, path);
   dos_close(file);
@@ -272,7 +280,7 @@ TEST(ReadBe16, IsSixteenBitArithmeticWithMissingBytesAsMinusOne) {
   for (const Row& row : rows) {
     make_file("BE16.BIN", row.bytes);
     DosFile file;
-    ASSERT_TRUE(dos_open_binary(view, file, "BE16.BIN"));
+    ASSERT_TRUE(open_data_file(view, file, "BE16.BIN"));
     for (int expected : row.values) EXPECT_EQ(read_be16(file), expected);
     dos_close(file);
   }
@@ -283,7 +291,7 @@ TEST(DosFile, ReadsPastTheEndAndAtNegativePositionsAsMinusOne) {
   DosView view = view_here();
   make_file("F.BIN", "ABCDEF");
   DosFile file;
-  ASSERT_TRUE(dos_open_binary(view, file, "f.bin"));  // found case-insensitively
+  ASSERT_TRUE(open_data_file(view, file, "f.bin"));  // found case-insensitively
   EXPECT_EQ(dos_read_byte(file), 'A');
   dos_seek(file, 5);
   EXPECT_EQ(dos_read_byte(file), 'F');
@@ -310,9 +318,9 @@ TEST(DosFile, ReadsPastTheEndAndAtNegativePositionsAsMinusOne) {
   EXPECT_EQ(dos_read_byte(file), -1);
   dos_close(file);
 
-  EXPECT_FALSE(dos_open_binary(view, file, "MISSING.BIN"));
+  EXPECT_FALSE(open_data_file(view, file, "MISSING.BIN"));
   make_dir("SUB");
-  EXPECT_FALSE(dos_open_binary(view, file, "SUB"));
+  EXPECT_FALSE(open_data_file(view, file, "SUB"));
 }
 
 }  // namespace

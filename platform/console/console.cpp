@@ -96,15 +96,6 @@ void console_write(std::string_view bytes) {
   }
 }
 
-char console_char_at(int column, int row) { return static_cast<char>(console().cells[row - 1][column - 1].ch); }
-
-int console_text_colour_at(int column, int row) {
-  const unsigned char a = console().cells[row - 1][column - 1].attr;
-  return (a & 0x0F) | (a & BLINK);
-}
-
-int console_background_at(int column, int row) { return (console().cells[row - 1][column - 1].attr >> 4) & 7; }
-
 bool console_take_changes(bool (&rows)[SCREEN_ROWS]) {
   Console& c = console();
   bool any = false;

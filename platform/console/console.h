@@ -54,10 +54,6 @@ void console_write(std::string_view bytes);
 
 unsigned char console_attr();  // the attribute byte of the current colours
 
-// Reading the model back (tests and the terminal writer).
-char console_char_at(int column, int row);
-int console_text_colour_at(int column, int row);  // 0..15, plus BLINK
-int console_background_at(int column, int row);   // 0..7
 
 // The terminal writer: true when some row changed since the last call, which clears the marks.
 bool console_take_changes(bool (&rows)[SCREEN_ROWS]);

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/dosfs/dos_dir.h"
 #include "platform/dosfs/regular_file.h"
 
 namespace {
@@ -51,10 +50,6 @@ bool open_with(DosFile& file, UniqueFd fd) {
   return true;
 }
 }  // namespace
-
-bool dos_open_binary(DosView& view, DosFile& file, std::string_view dos_path) {
-  return open_with(file, dos_open_regular_file(view, dos_path));
-}
 
 // Through /proc only: without it the file is not looked up by any name.
 bool dos_open_held(DosFile& file, int path_fd) {

@@ -1,12 +1,10 @@
-// Binary reading of a file named by a DOS path (or held by a handle), with
-// DOS's end-of-file rules: a byte read at or past the end (or at a negative
-// position) is -1.
+// Binary reading of a file held by a handle, with DOS's end-of-file rules: a
+// byte read at or past the end (or at a negative position) is -1.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "platform/dosfs/dos_view.h"
 #include "platform/fd/unique_fd.h"
 
 // Small: a reader that jumps from place to place reads one buffer at each, in one system call.
@@ -21,9 +19,8 @@ struct DosFile {
   unsigned char buffer[DOS_FILE_BUFFER_BYTES] = {};
 };
 
-// Opens the file for binary reading; false for any failure.
-bool dos_open_binary(DosView& view, DosFile& file, std::string_view dos_path);
-// Opens for binary reading the very plain file an O_PATH handle holds (dos_pin.h).
+// Opens for binary reading the very plain file an O_PATH handle holds
+// (dos_pin.h finds and holds it by its DOS path); false for any failure.
 bool dos_open_held(DosFile& file, int path_fd);
 int dos_read_byte(DosFile& file);
 // Reads up to n bytes in file order; only as many as the file still holds. Returns how many.

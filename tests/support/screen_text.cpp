@@ -21,3 +21,12 @@ std::string status_line() { return trimmed(screen_text(STATUS_COLUMN, STATUS_ROW
 std::string info_line(int index) { return trimmed(screen_text(INFO_COLUMN, INFO_TOP_ROW + index, INFO_WIDTH)); }
 
 void fresh_console() { console_reset_model(); }
+
+char console_char_at(int column, int row) { return static_cast<char>(console().cells[row - 1][column - 1].ch); }
+
+int console_text_colour_at(int column, int row) {
+  const unsigned char a = console().cells[row - 1][column - 1].attr;
+  return (a & 0x0F) | (a & BLINK);
+}
+
+int console_background_at(int column, int row) { return (console().cells[row - 1][column - 1].attr >> 4) & 7; }

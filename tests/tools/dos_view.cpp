@@ -4,8 +4,8 @@
 //   W  the current directory and each directory below it (up to 8 levels):
 //      "D path", "1 name" for the directory pass, "2 name" for the data-file
 //      pass, "X name" for a name of the directory pass that cannot be entered.
-//   O  each path line of EGGS.INI (after its four header lines), opened as the
-//      data-file reader opens it: "= path tail" with the file's last 8 bytes,
+//   O  each path line of EGGS.INI (after its four header lines), held and
+//      opened as the program holds and reads a data file: "= path tail" with the file's last 8 bytes,
 //      "! path" when it is not opened.
 #include <cstdio>
 #include <optional>
@@ -14,6 +14,7 @@
 
 #include "platform/dosfs/dos_dir.h"
 #include "platform/dosfs/dos_file.h"
+#include "platform/dosfs/dos_pin.h"
 #include "platform/dosfs/dos_search.h"
 #include "platform/dosfs/dos_view.h"
 
@@ -65,8 +66,10 @@ void open_list(DosView& view) {
     start = end + 1;
     if (!path.empty() && path.back() == '\r') path.pop_back();
     if (number < 4 || path.empty()) continue;
+    // Found, held and opened as the program holds and reads a data file.
+    const DosPin pin = dos_pin_file(view, path);
     DosFile file;
-    if (!dos_open_binary(view, file, path)) {
+    if (!dos_open_held(file, pin.status == PinStatus::HELD ? pin.fd.fd : -1)) {
       line("!", path);
       continue;
     }

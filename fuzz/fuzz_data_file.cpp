@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/fuzz_setup.h"
 #include "datafile/data_file.h"
+#include "fuzz/fuzz_setup.h"
 #include "platform/console/console.h"
+#include "screen/screen.h"
 #include "support/screen_text.h"
 #include "support/stdin_keys.h"
-#include "screen/screen.h"
 #include "tools/egg_writer.h"
 
 namespace {

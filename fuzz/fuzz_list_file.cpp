@@ -11,11 +11,11 @@
 
 #include "fuzz/fuzz_setup.h"
 #include "platform/console/console.h"
-#include "support/screen_text.h"
-#include "support/stdin_keys.h"
 #include "screen/screen.h"
 #include "selection/list_file.h"
 #include "selection/selection.h"
+#include "support/screen_text.h"
+#include "support/stdin_keys.h"
 
 namespace {
 // A line of 255 characters ends the process through fatal_error (exit status 1),

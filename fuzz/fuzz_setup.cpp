@@ -7,8 +7,8 @@
 #include <optional>
 #include <random>
 
-#include "selection/list_file.h"
 #include "screen/screen.h"
+#include "selection/list_file.h"
 
 void enter_fuzz_directory(FuzzPlace& place) {
   std::random_device random;

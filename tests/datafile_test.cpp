@@ -11,10 +11,10 @@
 #include "platform/dosfs/dos_file.h"
 #include "platform/dosfs/dos_pin.h"
 #include "screen/screen.h"
-#include "tools/egg_writer.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
 #include "support/screens_at_keys.h"
+#include "tools/egg_writer.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "selection/list_file.h"
 #include "selection/selection.h"
 #include "support/scratch_dir.h"
-#include "support/screens_at_keys.h"
 #include "support/screen_text.h"
+#include "support/screens_at_keys.h"
 #include "support/stdin_keys.h"
 
 namespace {

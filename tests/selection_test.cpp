@@ -9,11 +9,11 @@
 #include "platform/dosfs/dos_dir.h"
 #include "screen/screen.h"
 #include "selection/selection.h"
-#include "tools/egg_writer.h"
 #include "support/scratch_dir.h"
-#include "support/screens_at_keys.h"
 #include "support/screen_text.h"
+#include "support/screens_at_keys.h"
 #include "support/stdin_keys.h"
+#include "tools/egg_writer.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "platform/dosfs/dos_listing_cache.h"
 #include "platform/dosfs/dos_names.h"
-#include "platform/fd/handle_identity.h"
 #include "platform/dosfs/regular_file.h"
+#include "platform/fd/handle_identity.h"
 
 namespace {
 

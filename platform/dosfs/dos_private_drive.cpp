@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "platform/dosfs/dos_names.h"
-#include "platform/fd/handle_identity.h"
 #include "platform/dosfs/regular_file.h"
+#include "platform/fd/handle_identity.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 
 #include "platform/dosfs/dos_dir.h"
 #include "platform/dosfs/dos_file_note.h"
-#include "platform/fd/handle_identity.h"
 #include "platform/dosfs/regular_file.h"
+#include "platform/fd/handle_identity.h"
 
 namespace {
 constexpr int TEMPORARY_NAME_TRIES = 16;

@@ -1,9 +1,9 @@
 #include "support/scratch_dir.h"
 
 #include "browser/browser.h"
-#include "selection/list_file.h"
 #include "platform/dosfs/dos_dir.h"
 #include "platform/dosfs/dos_listing.h"
+#include "selection/list_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -29,7 +29,7 @@ void BM_browse_to(benchmark::State& state) {
   std::filesystem::current_path(path);
   // The DOS view is made there, as the program makes its own in its start directory.
   DosView view;
-  if (!dos_view_open(view, "EGGS.INI")) {
+  if (!dos_view_open(view)) {
     state.SkipWithError("the directory has no DOS path");
     return;
   }

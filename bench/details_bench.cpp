@@ -36,7 +36,7 @@ void show_details(benchmark::State& state, const std::string& name) {
   keys_on_stdin("");  // an error message would wait for a key: none comes, the run ends
   // The DOS view is made where the file lies, as the program makes its own in its start directory.
   DosView view;
-  dos_view_open(view, "EGGS.INI");
+  dos_view_open(view);
   int kind = 0;
   for (auto _ : state) {
     DosPin pin;

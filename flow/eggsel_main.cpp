@@ -35,7 +35,7 @@ int run(int argc, char** argv) {
   // if renamed, whatever lies beside it.
   DosView view;
   std::string why;
-  if (!dos_view_open(view, LIST_FILE_NAME, &why)) {
+  if (!dos_view_open(view, &why)) {
     platform_exit_note("eggsel: " + why);
     fatal_error("Can't get current directory");
   }

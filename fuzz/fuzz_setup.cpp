@@ -17,7 +17,7 @@ void enter_fuzz_directory(FuzzPlace& place) {
       std::filesystem::temp_directory_path() / ("FZ" + std::to_string(random() % 1000000));
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
-  const std::optional<std::string> dos_path = dos_view_open(place.view, LIST_FILE_NAME);
+  const std::optional<std::string> dos_path = dos_view_open(place.view);
   if (!dos_path) {
     std::fprintf(stderr, "fuzz: %s has no DOS path; no input could be reached\n", dir.c_str());
     std::exit(1);

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "platform/dosfs/dos_list_file.h"
 #include "platform/dosfs/dos_names.h"
 #include "platform/dosfs/dos_replace_file.h"
 #include "platform/dosfs/dos_text_file.h"
@@ -54,7 +55,7 @@ std::optional<std::string> next_path(ListFileReader& reader) {
 
 void load_list_file(DosView& view, const std::string& name, const Browser& browser, Selection& selection) {
   ListFileReader reader;
-  if (!dos_open_text(view, reader.file, name)) {
+  if (!dos_open_list_file(view, reader.file, name)) {
     add_path(view, browser, DEFAULT_ENTRY, selection, true);
     return;
   }

@@ -12,6 +12,13 @@ DosFileNote dos_note_entry(int dir_fd, const char* real_name) {
   return note;
 }
 
+DosFileNote dos_note_open_file(int fd) {
+  DosFileNote note;
+  note.noted = true;
+  note.known = fstat(fd, &note.status) == 0 && S_ISREG(note.status.st_mode);
+  return note;
+}
+
 bool dos_notes_match(const DosFileNote& then, const DosFileNote& now) {
   if (!then.known || !now.known) return then.known == now.known;
   return same_file_unchanged(then.status, now.status);

@@ -14,6 +14,8 @@ struct DosFileNote {
 // The note of the entry `real_name` of the directory open as `dir_fd`, its
 // links followed; `real_name` null: nothing is there.
 DosFileNote dos_note_entry(int dir_fd, const char* real_name);
+// The note of the file open as `fd`.
+DosFileNote dos_note_open_file(int fd);
 
 // Both notes were of the same file, unwritten between them (its size and times),
 // or both of no file at all.

@@ -54,7 +54,7 @@ const DosFileNote* note_for(const DosView& view, std::string_view name) {
   return view.list_file.noted && view.list_file_name == name ? &view.list_file : nullptr;
 }
 
-// Whether the list file is still the one this program found at start-up (or
+// Whether the list file is still the one this program read at start-up (or
 // last saved): the same file, not written since (its size and times), or
 // still no file at all.
 bool unchanged_since_noted(DosView& view, int dir, std::string_view name) {
@@ -426,12 +426,6 @@ ReplaceResult replace(DosView& view, int dir, std::string_view name, const std::
   return result;
 }
 }  // namespace
-
-void dos_note_list_file(DosView& view, std::string_view name) {
-  view.list_file_name = std::string(name);
-  view.list_file = DosFileNote{};
-  if (view.start.fd.fd >= 0) view.list_file = note_of(view, view.start.fd.fd, name);
-}
 
 // A list file that changed since this program read it was saved meanwhile by
 // someone else, most likely another eggsel started in the same directory: a

@@ -9,15 +9,9 @@
 
 #include "platform/dosfs/dos_view.h"
 
-// Notes in the view which file `name` in its start directory (found as DOS
-// finds it, its links followed) is now: the list file as the program finds it
-// at start-up, the only file a save may write through a symbolic link or
-// while it has other hard links. dos_view_open calls it.
-void dos_note_list_file(DosView& view, std::string_view name);
-
 // Replaces the file `name` of the view's start directory (found as DOS finds
-// it; a new one gets `name`) with `text`. Every step works on the start directory's
-// handle and on the file opened there once, by handle:
+// it; a new one gets `name`) with `text`. Every step works on the start
+// directory's handle and on the file opened there once, by handle:
 // - a plain file: a new file, made in the start directory with no name until
 //   it is whole, gets the old one's owner, group, mode, ACLs, extended
 //   attributes and flags (chattr), and is renamed over it; where that cannot
@@ -25,7 +19,7 @@ void dos_note_list_file(DosView& view, std::string_view name);
 //   owner, an attribute or flag that cannot be set), and for a file with other
 //   hard links, the file is written in place;
 // - a symbolic link: followed once, to a file written in place, and only when
-//   it is the file noted at start-up;
+//   it is the list file read at start-up (dos_list_file.h);
 // - nothing: a new file, in the start directory itself, never through a link.
 // In a start directory that others may change (another user's, or one open to
 // its group or to everyone), a file is written in place only when everyone who
@@ -34,9 +28,10 @@ void dos_note_list_file(DosView& view, std::string_view name);
 // The new file of a rename is the file it replaces to everyone but for its
 // bytes, and only ever takes the place of a name in the start directory.
 // Saves of the same directory's list file take turns (an advisory lock on the
-// directory), and a list file that changed since it was noted (another
-// program saved it meanwhile) is not written over: the other's list stays. A
-// file of another name than the one noted is written as if nothing was noted.
+// directory), and a list file that changed since it was read (another program
+// saved it meanwhile) is not written over: the other's list stays. A file of
+// another name than the list file read, or where none was read, is written as
+// if it had not changed, and never through a link or into other hard links.
 // What an open for writing would refuse is refused and changes nothing, and so
 // is everything not allowed above: CANT_CREATE. A file is written in place only
 // when it can be read, and only as much of it is read first as the new text

@@ -6,16 +6,14 @@
 
 #include <optional>
 
-#include "platform/dosfs/dos_dir.h"
 
 namespace {
 constexpr int CARRIAGE_RETURN = 13;
 constexpr int CTRL_Z = 26;
 }  // namespace
 
-bool dos_open_text(DosView& view, DosTextFile& file, std::string_view dos_path) {
+bool dos_open_text(DosTextFile& file, UniqueFd fd) {
   file = DosTextFile{};
-  UniqueFd fd = dos_open_regular_file(view, dos_path);
   if (fd.fd < 0) return false;
   // The stream takes the descriptor over: fclose closes it.
   file.stream = fdopen(fd.fd, "rb");

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dosfs/dos_view.h"
+#include "platform/fd/unique_fd.h"
 
 // Reading: every carriage return is dropped, a Ctrl-Z byte ends the file, and
 // the end-of-file indication is set by the first read that finds no more data.
@@ -15,9 +15,9 @@ struct DosTextFile {
   bool at_end = false;
 };
 
-// False when the name does not lead to a readable plain file (a FIFO or a
-// device in its place is not waited for).
-bool dos_open_text(DosView& view, DosTextFile& file, std::string_view dos_path);
+// Reads the plain file open as `fd` (regular_file.h opens one), which the
+// stream takes over; false, with nothing open, when there is none.
+bool dos_open_text(DosTextFile& file, UniqueFd fd);
 int dos_text_read_byte(DosTextFile& file);  // 0..255, or -1
 bool dos_text_at_end(const DosTextFile& file);
 void dos_text_close(DosTextFile& file);

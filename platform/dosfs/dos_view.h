@@ -25,13 +25,14 @@ struct DosView {
   DosKeptDir current;               // where the browser is
   bool current_listing_due = true;  // this change of directory has had no listing read yet
   DosListings listings;
-  std::string list_file_name;       // the list file of the start directory ("EGGS.INI")
-  DosFileNote list_file;            // what it was when the view was made, or last saved
+  // The list file of the start directory ("EGGS.INI") and which file it was
+  // when it was read at start-up (dos_open_list_file), or last saved: the
+  // only file a save may write through a link.
+  std::string list_file_name;
+  DosFileNote list_file;
 };
 
-// Makes `view` anew in the process's working directory: the start and the
-// current directory (dos_remember_start_dir), with a note of the list file
-// `list_file` as it is now, the file a save may later write through a link.
-// Returns the start directory's DOS path; nothing, and `why` when given, as
-// dos_remember_start_dir.
-std::optional<std::string> dos_view_open(DosView& view, std::string_view list_file, std::string* why = nullptr);
+// Makes `view` anew in the process's working directory, its start and its
+// current directory (dos_remember_start_dir). Returns the start directory's
+// DOS path; nothing, and `why` when given, as dos_remember_start_dir.
+std::optional<std::string> dos_view_open(DosView& view, std::string* why = nullptr);

@@ -41,7 +41,7 @@ bool enter_directory(const std::string& linux_path) { return chdir(linux_path.c_
 
 DosView view_here() {
   DosView view;
-  dos_view_open(view, LIST_FILE_NAME);
+  dos_view_open(view);
   return view;
 }
 

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   DosView view;
-  if (!dos_view_open(view, "EGGS.INI")) {
+  if (!dos_view_open(view)) {
     std::fprintf(stderr, "dos_view: the current directory has no DOS path\n");
     return 1;
   }

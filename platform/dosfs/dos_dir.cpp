@@ -12,7 +12,6 @@
 
 #include "platform/dosfs/dos_listing_cache.h"
 #include "platform/dosfs/dos_names.h"
-#include "platform/dosfs/regular_file.h"
 #include "platform/fd/handle_identity.h"
 
 namespace {
@@ -342,12 +341,6 @@ std::optional<std::string> dos_linux_path(DosView& view, std::string_view dos_pa
   if (path.empty()) return std::nullopt;
   if (path.back() != '/') path += '/';
   return path + location->name;
-}
-
-UniqueFd dos_open_regular_file(DosView& view, std::string_view dos_path) {
-  const std::optional<DosLocation> location = dos_locate(view, dos_path);
-  if (!location || !location->exists) return {};
-  return open_regular_file_at(location->dir.fd, location->name.c_str(), O_RDONLY);
 }
 
 std::optional<std::string> dos_path_of_linux_file(DosView& view, std::string_view linux_path) {

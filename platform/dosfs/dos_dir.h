@@ -88,11 +88,6 @@ std::optional<std::string> dos_entry_name(DosView& view, int dir_fd, std::string
 // The Linux path of an existing entry a DOS path reaches, or nothing.
 std::optional<std::string> dos_linux_path(DosView& view, std::string_view dos_path);
 
-// Opens the existing plain file a DOS path reaches for reading, as
-// open_regular_file_at does (regular_file.h): no device and no FIFO in its
-// place is ever opened. Holds nothing when it cannot.
-UniqueFd dos_open_regular_file(DosView& view, std::string_view dos_path);
-
 // The DOS path by which DOS reaches the entry at an absolute Linux path
 // (symbolic links on the way taken as they stand), or nothing when DOS reaches
 // it by none, or reaches another entry by the names DOSBox gives it.

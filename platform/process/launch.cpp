@@ -354,8 +354,9 @@ LaunchFailure launch_program(DosView& view, std::string_view name, const GameDri
   const std::string game(name);
   const std::optional<DosLocation> location = dos_locate(view, name);
   if (!location || !location->exists) return fail_because(game + " is not in the start directory");
-  // The file DOS reaches by the name, as DOSBox finds it; only a plain file.
-  UniqueFd program = dos_open_regular_file(view, name);
+  // The file DOS reaches by the name, as DOSBox finds it, opened in the very
+  // directory where it was found; only a plain file.
+  UniqueFd program = open_regular_file_at(location->dir.fd, location->name.c_str(), O_RDONLY);
   if (program.fd < 0) return fail_because(game + " is not a plain file that can be read");
   const std::string first = first_two_bytes(program.fd);
   if (is_dos_program(first)) {

@@ -46,7 +46,9 @@ start:  mov [saved_sp], sp
         mov ah, 3Eh
         int 21h
         mov word [next], script
-.line:  call next_line
+.line:  mov si, [next]
+        call next_line
+        mov [next], si          ; keeps ZF
         jz .end
         call act
         jmp .line
@@ -59,30 +61,6 @@ start:  mov [saved_sp], sp
         int 21h
 .fail:  mov ax, 4C01h
         int 21h
-
-; next_line: copies the next line of the script into linebuf (without CR LF);
-; ZF set when there is no more text.
-next_line:
-        mov si, [next]
-        cmp byte [si], 0
-        je .none
-        mov di, linebuf
-.c:     lodsb
-        cmp al, 0
-        je .eol0
-        cmp al, 13
-        je .c
-        cmp al, 10
-        je .eol
-        stosb
-        jmp .c
-.eol0:  dec si
-.eol:   mov byte [di], 0
-        mov [next], si
-        or al, 1                ; ZF clear
-        ret
-.none:  xor al, al              ; ZF set
-        ret
 
 ; act: the line in linebuf. Its argument starts at linebuf+2; the first word
 ; of it is cut off with a zero, what follows it (after one space) at [tailarg].
@@ -349,6 +327,7 @@ decimal:
 
 ; puts (puts.inc): the zero-terminated text at DX to FOUND.TXT; putline adds CR LF.
 %include "puts.inc"
+%include "next_line.inc"
 putline:
         call puts
 newline:

@@ -171,29 +171,6 @@ each_line:
 .done:  clc
 .ret:   ret
 
-; next_line: copies the line at SI into linebuf (without CR LF), SI after it;
-; ZF set when there is no more text.
-next_line:
-        cmp byte [si], 0
-        je .none
-        mov di, linebuf
-.c:     lodsb
-        cmp al, 0
-        je .eol0
-        cmp al, 13
-        je .c
-        cmp al, 10
-        je .eol
-        mov [di], al
-        inc di
-        jmp .c
-.eol0:  dec si
-.eol:   mov byte [di], 0
-        or al, 1                ; ZF clear
-        ret
-.none:  xor al, al              ; ZF set
-        ret
-
 open_one:
         push si
         cmp byte [linebuf], 0
@@ -263,6 +240,7 @@ open_one:
 
 ; puts (puts.inc): the zero-terminated text at DX to standard output; putline adds CR LF.
 %include "puts.inc"
+%include "next_line.inc"
 putline:
         call puts
         mov dx, str_crlf

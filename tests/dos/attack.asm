@@ -156,17 +156,8 @@ do_read:
         int 21h
         jc failed
         mov bx, ax
-        mov ah, 3Fh
         mov cx, 60
-        mov dx, databuf
-        int 21h
-        jnc .got
-        xor ax, ax
-.got:   mov di, databuf
-        add di, ax
-        mov byte [di], 0
-        mov ah, 3Eh
-        int 21h
+        call read_close
         mov si, databuf          ; the bytes up to the first CR or LF
 .cut:   lodsb
         cmp al, 0
@@ -181,6 +172,21 @@ do_read:
         mov dx, databuf
         jmp putline
 
+; read_close: reads up to CX bytes of the handle BX into databuf (none when
+; the read fails), ends them with a zero and closes the handle.
+read_close:
+        mov ah, 3Fh
+        mov dx, databuf
+        int 21h
+        jnc .got
+        xor ax, ax
+.got:   mov di, databuf
+        add di, ax
+        mov byte [di], 0
+        mov ah, 3Eh
+        int 21h
+        ret
+
 do_tail:
         mov dx, linebuf+2
         mov ax, 3D00h
@@ -191,17 +197,8 @@ do_tail:
         mov cx, 0FFFFh
         mov dx, -8
         int 21h
-        mov ah, 3Fh
         mov cx, 8
-        mov dx, databuf
-        int 21h
-        jnc .got
-        xor ax, ax
-.got:   mov di, databuf
-        add di, ax
-        mov byte [di], 0
-        mov ah, 3Eh
-        int 21h
+        call read_close
         mov dx, str_eq
         call report
         mov dx, databuf

@@ -233,11 +233,7 @@ SHOWN="$(e2e_screen | sed -n 's/.*File:     \(C:[^ ║]*\).*/\1/p' | head -1)"
 e2e_keys y
 e2e_wait_for "2: $rel_dos\\EGGS\\CAVE.EGG"
 e2e_expect_screen "P: $rel_dos\\ROOT.EGG"
-e2e_keys q
-e2e_wait_for "$E2E_QUESTION_SAVE"
-e2e_keys y
-e2e_wait_for "$E2E_QUESTION_RUN"
-e2e_keys y
+e2e_quit y y
 e2e_wait_for "[exit 0]" 60
 saved="$(tail -n +5 "$rel/EGGS.INI" | tr -d '\r')"
 [ "$saved" = "$rel_dos\\ROOT.EGG"$'\n'"$rel_dos\\EGGS\\CAVE.EGG" ] || e2e_fail "EGGS.INI holds
@@ -275,11 +271,7 @@ else
   for row in $(seq 7 16); do
     [ "$(e2e_text_at 4 "$row" 3)" != ".. " ] || e2e_fail "C:\\ lists '..' (row $row)"
   done
-  e2e_keys q
-  e2e_wait_for "$E2E_QUESTION_SAVE"
-  e2e_keys y
-  e2e_wait_for "$E2E_QUESTION_RUN"
-  e2e_keys y
+  e2e_quit y y
   e2e_wait_for "[exit 0]" 60
   [ "$(tail -n +5 "$groot/EGGS.INI" | tr -d '\r')" = 'C:\EGGS\MAIN.EGG' ] || e2e_fail "C:\\EGGS.INI holds: $(cat "$groot/EGGS.INI")"
   [ "$(tr -d '\r' <"$groot/OPENED.TXT" 2>&1)" = '= C:\EGGS\MAIN.EGG tailmain' ] ||

@@ -192,11 +192,7 @@ e2e_wait_for "ERROR: Couldn't open file for reading! Hit a key..."
 e2e_keys x
 e2e_wait_for "P: $GAME_DOS\\EGGS\\CAVE.EGG"
 e2e_expect_equal "$(e2e_text_at 4 20 40)" "2:                                      " "the selection after the refused line"
-e2e_keys q
-e2e_wait_for "$E2E_QUESTION_SAVE"
-e2e_keys y
-e2e_wait_for "$E2E_QUESTION_RUN"
-e2e_keys n
+e2e_quit y n
 e2e_wait_for "[exit 0]"
 grep -qF "$long" "$GAME/EGGS.INI" && e2e_fail "the refused line was saved"
 e2e_run_in_shell "$GAME" "$EGGSEL"
@@ -209,17 +205,11 @@ ln -s /dev/null "$GAME/EGGS.INI"
 ln -s /dev/null "$GAME/VORBY.EXE"
 e2e_run_in_shell "$GAME" "$EGGSEL"
 e2e_wait_for "P: $GAME_DOS\\EGGS\\MAIN.EGG"
-e2e_keys q
-e2e_wait_for "$E2E_QUESTION_SAVE"
-e2e_keys y
+e2e_quit y
 e2e_expect_fatal "Can't open file for writing"
 e2e_run_in_shell "$GAME" "$EGGSEL"
 e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
-e2e_keys q
-e2e_wait_for "$E2E_QUESTION_SAVE"
-e2e_keys n
-e2e_wait_for "$E2E_QUESTION_RUN"
-e2e_keys y
+e2e_quit n y
 e2e_expect_fatal "Couldn't launch VORBY.EXE"
 e2e_expect_equal "$(readlink "$GAME/EGGS.INI") $(readlink "$GAME/VORBY.EXE")" "/dev/null /dev/null" "the links"
 [ -c /dev/null ] || e2e_fail "/dev/null is no longer the null device"

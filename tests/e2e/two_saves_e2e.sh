@@ -56,9 +56,7 @@ e2e_wait_for "[exit 0]"
 list_has_castle || e2e_fail "the first one's list was not saved: $(cat "$GAME/EGGS.INI")"
 saved="$(list_file)"
 E2E_SESSION=second
-e2e_keys q
-e2e_wait_for "$E2E_QUESTION_SAVE"
-e2e_keys y
+e2e_quit y
 e2e_expect_fatal "Can't open file for writing"
 e2e_expect_equal "$(list_file)" "$saved" "the list file after the second one's save"
 
@@ -88,9 +86,7 @@ until ! flock -n "$GAME" true; do
 done
 before="$(list_file)"
 start_in first
-e2e_keys q
-e2e_wait_for "$E2E_QUESTION_SAVE"
-e2e_keys y
+e2e_quit y
 # Visible from outside: the program blocked on the lock.
 pid="$(cat "$PIDFILE")"
 waited=0

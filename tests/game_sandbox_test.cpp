@@ -35,21 +35,27 @@ TEST(SandboxArguments, TheGameDriveTheSystemAndTheSessionOnly) {
   drive.start = {"C:\\GAMES\\VORBY", 5};
   drive.files = {{"C:\\HOME\\ANN\\EGGS\\CAVE.EGG", 6}, {"C:\\GAMES\\VORBY\\EGGS\\IN.EGG", 7}};
   const Arguments command{"/opt/dosbox/dosbox", "-c", "RUN"};
-  const Arguments arguments = sandbox_arguments("/usr/bin/bwrap", drive, host_with_display(":0.0"), 9, 8, command);
+  const std::vector<SandboxFile> placed{{10, "/eggsel/c/GAMES/VORBY/vorby.exe"}, {7, "/srv/eggs/IN.EGG"}};
+  const Arguments arguments = sandbox_arguments("/usr/bin/bwrap", drive, placed, host_with_display(":0.0"), 9, 8, command);
 
   ASSERT_FALSE(arguments.empty());
   EXPECT_EQ(arguments.front(), "/usr/bin/bwrap");
   // No network, no other process, no namespaces of its own, no terminal to steer, no life after us.
   for (const char* option : {"--unshare-all", "--unshare-user", "--disable-userns", "--new-session", "--die-with-parent"})
     EXPECT_GE(find_option(arguments, {option}), 0) << option;
+  EXPECT_GE(find_option(arguments, {"--cap-drop", "ALL"}), 0);
   EXPECT_GE(find_option(arguments, {"--info-fd", "9"}), 0);
   EXPECT_LT(find_option(arguments, {"--share-net"}), 0);
 
-  // The drive: the start directory writable, the file outside it read-only, the one inside left to the directory.
+  // The drive: the start directory writable, the file outside it read-only at
+  // its DOS path, the game and the file reached through the start directory
+  // read-only where they were placed, after the start directory.
   const long start = find_option(arguments, {"--bind-fd", "5", "/eggsel/c/GAMES/VORBY"});
   EXPECT_GE(start, 0);
   EXPECT_GE(find_option(arguments, {"--ro-bind-fd", "6", "/eggsel/c/HOME/ANN/EGGS/CAVE.EGG"}), 0);
-  EXPECT_LT(find_option(arguments, {"--ro-bind-fd", "7"}), 0);
+  EXPECT_GT(find_option(arguments, {"--ro-bind-fd", "10", "/eggsel/c/GAMES/VORBY/vorby.exe"}), start);
+  EXPECT_GT(find_option(arguments, {"--ro-bind-fd", "7", "/srv/eggs/IN.EGG"}), start);
+  EXPECT_LT(find_option(arguments, {"--ro-bind-fd", "7", "/eggsel/c/GAMES/VORBY/EGGS/IN.EGG"}), 0);
   // Frozen once made, entered, and the command after "--" as given.
   const long frozen = find_option(arguments, {"--remount-ro", "/"});
   EXPECT_GT(frozen, start);
@@ -64,7 +70,14 @@ TEST(SandboxArguments, TheGameDriveTheSystemAndTheSessionOnly) {
   EXPECT_GE(find_option(arguments, {"--ro-bind", "/lib32", "/lib32"}), 0);
   EXPECT_GE(find_option(arguments, {"--ro-bind-try", "/tmp/.X11-unix/X0", "/tmp/.X11-unix/X0"}), 0);
   EXPECT_GE(find_option(arguments, {"--ro-bind-try", "/home/ann/.Xauthority", "/home/ann/.Xauthority"}), 0);
-  EXPECT_GE(find_option(arguments, {"--ro-bind-try", "/run/user/1001/pulse/native", "/run/user/1001/pulse/native"}), 0);
+  // The sound server and devices only when the player asks for them.
+  EXPECT_LT(find_option(arguments, {"--ro-bind-try", "/run/user/1001/pulse/native", "/run/user/1001/pulse/native"}), 0);
+  EXPECT_LT(find_option(arguments, {"--dev-bind-try", "/dev/snd", "/dev/snd"}), 0);
+  SandboxHost sound = host_with_display(":0.0");
+  sound.sound = true;
+  const Arguments with_sound = sandbox_arguments("/usr/bin/bwrap", drive, placed, sound, 9, 8, command);
+  EXPECT_GE(find_option(with_sound, {"--ro-bind-try", "/run/user/1001/pulse/native", "/run/user/1001/pulse/native"}), 0);
+  EXPECT_GE(find_option(with_sound, {"--dev-bind-try", "/dev/snd", "/dev/snd"}), 0);
   EXPECT_GE(find_option(arguments, {"--tmpfs", "/home/ann"}), 0);
   EXPECT_GE(find_option(arguments, {"--ro-bind-try", "/home/ann/.dosbox", "/home/ann/.dosbox"}), 0);
   // Nothing else of the disk: no source but these is bound.
@@ -80,7 +93,7 @@ TEST(SandboxArguments, ADisplayOverTheNetworkAndAProgramInUsrNeedNothing) {
   const GameDrive drive{{"C:\\", 5}, {}};  // the game's directory is C:\ itself
   for (const char* display : {"otherhost:0", "", ":x", "unix:1"}) {
     const Arguments arguments =
-        sandbox_arguments("bwrap", drive, host_with_display(display), 9, 8, {"/usr/bin/dosbox"});
+        sandbox_arguments("bwrap", drive, {}, host_with_display(display), 9, 8, {"/usr/bin/dosbox"});
     const bool local = std::string(display) == "unix:1";
     EXPECT_EQ(find_option(arguments, {"--ro-bind-try", "/tmp/.X11-unix/X1", "/tmp/.X11-unix/X1"}) >= 0, local) << display;
     EXPECT_LT(find_option(arguments, {"--ro-bind-fd", "8"}), 0) << display;

@@ -19,11 +19,16 @@ constexpr const char* SMALL_TMPFS_BYTES = "16777216";
 constexpr const char* ETC_FILES[] = {"/etc/ld.so.cache", "/etc/localtime", "/etc/machine-id",
                                      "/etc/alsa",        "/etc/asound.conf", "/etc/pulse"};
 
+// The places of the sandbox's own tree that nothing of the game's may be put
+// in or under: bubblewrap could not make them, or they are the system's.
+constexpr const char* SYSTEM_PLACES[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32",
+                                         "/etc", "/proc", "/dev", "/eggsel"};
+
 // The names a root directory of a Debian system may hold programs and libraries under.
 constexpr const char* ROOT_PROGRAM_DIRS[] = {"bin", "sbin", "lib", "lib32", "lib64", "libx32"};
 
-// The socket of an X display ":N" or ":N.S" on this machine; nothing for one
-// reached over the network, which the sandbox does not have.
+}  // namespace
+
 std::string x_socket(const std::string& display) {
   const std::size_t colon = display.find(':');
   if (colon == std::string::npos || (colon != 0 && display.compare(0, colon, "unix") != 0)) return "";
@@ -31,6 +36,8 @@ std::string x_socket(const std::string& display) {
   if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return "";
   return "/tmp/.X11-unix/X" + number;
 }
+
+namespace {
 
 // The path of a name of the root directory.
 std::string at_root(std::string_view name) {
@@ -67,6 +74,7 @@ SandboxHost sandbox_host() {
   host.display = getenv_or_empty("DISPLAY");
   host.xauthority = getenv_or_empty("XAUTHORITY");
   host.runtime_dir = getenv_or_empty("XDG_RUNTIME_DIR");
+  host.sound = getenv_or_empty(SOUND_VARIABLE) == "1";
   for (const char* name : ROOT_PROGRAM_DIRS) {
     const std::string path = at_root(name);
     struct stat status{};
@@ -82,11 +90,21 @@ SandboxHost sandbox_host() {
   return host;
 }
 
+bool sandbox_path_is_system(const std::string& path) {
+  for (const char* system : SYSTEM_PLACES) {
+    const std::size_t length = std::char_traits<char>::length(system);
+    if (path.compare(0, length, system) == 0 && (path.size() == length || path[length] == '/')) return true;
+  }
+  return path.empty() || path == "/";
+}
+
 std::vector<std::string> sandbox_arguments(const std::string& sandbox, const GameDrive& drive,
-                                           const SandboxHost& host, int info_fd, int program_fd,
-                                           const std::vector<std::string>& command) {
-  std::vector<std::string> arguments{sandbox,           "--unshare-all",  "--unshare-user", "--disable-userns",
-                                     "--die-with-parent", "--new-session", "--info-fd",      std::to_string(info_fd)};
+                                           const std::vector<SandboxFile>& placed, const SandboxHost& host,
+                                           int info_fd, int program_fd, const std::vector<std::string>& command) {
+  std::vector<std::string> arguments{sandbox,         "--unshare-all",     "--unshare-user",
+                                     "--disable-userns", "--die-with-parent", "--new-session",
+                                     "--cap-drop",    "ALL",               "--info-fd",
+                                     std::to_string(info_fd)};
   // The system's programs and libraries, as the host lays them out.
   add(arguments, {"--ro-bind", "/usr", "/usr"});
   for (const std::string& link : host.root_links) {
@@ -95,20 +113,21 @@ std::vector<std::string> sandbox_arguments(const std::string& sandbox, const Gam
   }
   for (const std::string& dir : host.root_dirs) add(arguments, {"--ro-bind", at_root(dir), at_root(dir)});
   for (const char* file : ETC_FILES) add(arguments, {"--ro-bind-try", file, file});
-  add(arguments, {"--proc", "/proc", "--dev", "/dev", "--dev-bind-try", "/dev/snd", "/dev/snd",
-                  "--dev-bind-try", "/dev/dri", "/dev/dri"});
+  add(arguments, {"--proc", "/proc", "--dev", "/dev", "--dev-bind-try", "/dev/dri", "/dev/dri"});
+  if (host.sound) add(arguments, {"--dev-bind-try", "/dev/snd", "/dev/snd"});
   add(arguments, {"--size", SMALL_TMPFS_BYTES, "--tmpfs", "/tmp"});
   // An empty home, where DOSBox may write settings that go with the sandbox;
   // the player's own settings are read, never written.
   if (absolute(host.home) && host.home != "/") {
     add(arguments, {"--size", SMALL_TMPFS_BYTES, "--tmpfs", host.home});
     add(arguments, {"--ro-bind-try", host.home + "/.dosbox", host.home + "/.dosbox"});
-    add(arguments, {"--ro-bind-try", host.home + "/.config/pulse/cookie", host.home + "/.config/pulse/cookie"});
+    if (host.sound)
+      add(arguments, {"--ro-bind-try", host.home + "/.config/pulse/cookie", host.home + "/.config/pulse/cookie"});
   }
   const std::string display = x_socket(host.display);
   if (!display.empty()) add(arguments, {"--ro-bind-try", display, display});
   if (absolute(host.xauthority)) add(arguments, {"--ro-bind-try", host.xauthority, host.xauthority});
-  if (absolute(host.runtime_dir)) {
+  if (host.sound && absolute(host.runtime_dir)) {
     const std::string pulse = host.runtime_dir + "/pulse/native";
     add(arguments, {"--ro-bind-try", pulse, pulse});
   }
@@ -122,6 +141,7 @@ std::vector<std::string> sandbox_arguments(const std::string& sandbox, const Gam
   add(arguments, {"--bind-fd", std::to_string(drive.start.fd), start});
   for (const GameFile* file : drive_files_kept(drive))
     add(arguments, {"--ro-bind-fd", std::to_string(file->fd), sandbox_path(file->dos_path)});
+  for (const SandboxFile& file : placed) add(arguments, {"--ro-bind-fd", std::to_string(file.fd), file.path});
   add(arguments, {"--remount-ro", "/", "--chdir", start, "--"});
   arguments.insert(arguments.end(), command.begin(), command.end());
   return arguments;

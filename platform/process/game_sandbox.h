@@ -10,6 +10,7 @@
 
 constexpr const char* SANDBOX_PROGRAM = "bwrap";      // looked up on PATH (Debian package bubblewrap)
 constexpr const char* SANDBOX_DRIVE = "/eggsel/c";    // where DOSBox finds drive C: inside the sandbox
+constexpr const char* SOUND_VARIABLE = "EGGSEL_SOUND";  // "1": the game gets the sound devices and server
 
 // What the player's session offers DOSBox, from the environment: where its
 // home is (a private, empty one stands in for it, with the player's DOSBox
@@ -21,25 +22,41 @@ struct SandboxHost {
   std::string runtime_dir;  // $XDG_RUNTIME_DIR
   std::vector<std::string> root_links;  // "lib=usr/lib": the names of / that are links, as the host has them
   std::vector<std::string> root_dirs;   // "lib32": those that are directories of their own
+  bool sound = false;  // the player gave the game the sound devices and the sound server (EGGSEL_SOUND=1)
 };
+
+// A file bound read-only at a path inside the sandbox: the start directory's
+// own VORBY.EXE and listed data files, wherever DOSBox reaches them there.
+struct SandboxFile {
+  int fd = -1;
+  std::string path;
+};
+
+// The socket of an X display ":N" or ":N.S" on this machine; nothing for one
+// reached over the network, which the sandbox does not have.
+std::string x_socket(const std::string& display);
 
 // The host as this process sees it.
 SandboxHost sandbox_host();
 
+// The names of the sandbox's own tree where nothing of the game's may be placed.
+bool sandbox_path_is_system(const std::string& path);
+
 // The bubblewrap argument vector (`sandbox` first) that runs `command` (its
 // first element the program's absolute path, open as `program_fd`) in a new sandbox: every namespace
 // unshared (no network, no other process, no way to make namespaces of its
-// own), a new session (the terminal cannot be steered), ended when this
-// process ends; its files the host's /usr, read-only, the few files of /etc a
-// program needs, a new /proc and /dev, the sound devices, an empty home and
-// /tmp, the display's and the sound server's sockets, the program itself
-// where it lies outside /usr, and the game's drive at SANDBOX_DRIVE; the program started in the start directory there. bubblewrap
-// writes to `info_fd` once the sandbox's namespaces exist. A data file whose
-// DOS path lies in the start directory, or through a name taken on the way,
-// is left out: the game finds what its directory holds.
+// own), no capability, a new session (the terminal cannot be steered), ended
+// when this process ends; its files the host's /usr, read-only, the few files
+// of /etc a program needs, a new /proc and /dev, an empty home and /tmp, the
+// display's socket, the sound devices and server only when `host.sound`, the
+// program itself where it lies outside /usr, and the game's drive at
+// SANDBOX_DRIVE: the start directory, the data files outside it at their DOS
+// paths and `placed` (the files DOSBox reaches through the start directory)
+// read-only over themselves; the program started in the start directory
+// there. bubblewrap writes to `info_fd` once the sandbox's namespaces exist.
 std::vector<std::string> sandbox_arguments(const std::string& sandbox, const GameDrive& drive,
-                                           const SandboxHost& host, int info_fd, int program_fd,
-                                           const std::vector<std::string>& command);
+                                           const std::vector<SandboxFile>& placed, const SandboxHost& host,
+                                           int info_fd, int program_fd, const std::vector<std::string>& command);
 
 // The path inside the sandbox of a full DOS path ("C:\\GAMES" is SANDBOX_DRIVE/GAMES).
 std::string sandbox_path(const std::string& dos_path);

@@ -23,11 +23,14 @@
 #include "platform/dosfs/dos_private_drive.h"
 #include "platform/dosfs/regular_file.h"
 #include "platform/fd/unique_fd.h"
+#include "platform/fd/handle_identity.h"
+#include "platform/process/child_run.h"
 #include "platform/process/dosbox_command.h"
+#include "platform/process/game_environment.h"
 #include "platform/process/game_sandbox.h"
-#include "platform/process/network_filter.h"
 #include "platform/process/process.h"
 #include "platform/process/program_search.h"
+#include "platform/process/sandbox_places.h"
 
 namespace {
 
@@ -98,15 +101,8 @@ LaunchFailure replace_process(const std::string& path, int fd, std::vector<std::
   std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
 }
 
-// How a run of a child program went.
-struct ChildRun {
-  int error = 0;          // errno of a failed start (fork or exec); 0 when it started
-  int status = 0;         // its wait status, when it started
-  bool sandbox_made = false;  // bubblewrap reported its sandbox (on `info`)
-};
-
-// The terminal's modes, as the player's shell left them, put back however
-// the game ends: DOSBox drawing in the terminal may die with them changed.
+// The terminal's modes, as the player's shell left them, put back after the
+// game: DOSBox never has the terminal, but the modes are eggsel's to keep.
 struct TerminalModes {
   bool saved = false;
   struct termios modes{};
@@ -130,111 +126,12 @@ std::vector<int> held_fds(const std::vector<UniqueFd>& owners) {
   return fds;
 }
 
-// The handles a child keeps past the standard three: `passed` and `report`,
-// in order, each once. Made before the fork, so that the child allocates nothing.
-std::vector<unsigned int> kept_handles(const std::vector<int>& passed, int report) {
-  std::vector<unsigned int> kept;
-  for (int fd : passed)
-    if (fd > STDERR_FILENO) kept.push_back(static_cast<unsigned int>(fd));
-  kept.push_back(static_cast<unsigned int>(report));
-  std::sort(kept.begin(), kept.end());
-  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
-  return kept;
-}
-
-// In the child: closes every handle past the standard three but those kept,
-// close-on-exec or not, so that nothing this process was given by whoever
-// started it, or opened without that flag, reaches the game.
-bool close_all_but(const std::vector<unsigned int>& kept) {
-  unsigned int next = STDERR_FILENO + 1;
-  for (unsigned int fd : kept) {
-    if (fd > next && close_range(next, fd - 1, 0) != 0) return false;
-    next = fd + 1;
-  }
-  return close_range(next, ~0U, 0) == 0;
-}
-
-// Starts `program` as a child that ends when this process ends, passing it
-// the handles `passed` (whatever their close-on-exec flag) and no other
-// handle but standard input, output and error, kept off the
-// network with `off_network` (network_filter.h), and waits for it.
-// A signal sent to this process alone (kill from outside) is passed on; one
-// from the terminal reaches the child's group by itself. `info`, when not -1,
-// is the reading end of bubblewrap's info pipe.
-ChildRun run_child(const std::string& program, std::vector<std::string> arguments, const std::vector<int>& passed,
-                   int info, bool off_network) {
-  std::vector<char*> argv = argument_vector(arguments);
-  std::fflush(nullptr);
-  sigset_t waited;
-  sigemptyset(&waited);
-  sigaddset(&waited, SIGCHLD);
-  platform_add_ending_signals(waited);
-  sigset_t before;
-  sigprocmask(SIG_BLOCK, &waited, &before);
-  ChildRun run;
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) {
-    run.error = errno;
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    return run;
-  }
-  UniqueFd report(ends[0]);      // read here: the child's errno, should the exec fail
-  UniqueFd report_end(ends[1]);  // the child's end, kept open by it through the exec
-  const std::vector<unsigned int> kept = kept_handles(passed, report_end.fd);
-  const pid_t parent = getpid();
-  const pid_t child = fork();
-  if (child < 0) {
-    run.error = errno;
-  } else if (child == 0) {
-    // The child leaves by exec or _Exit, never through its owners'
-    // destructors: what it must not hold is let go of here, by hand.
-    reset_fd(report);
-    // Ends when this process ends, however it ends; starts with the default
-    // handling of every signal this process handles itself.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) std::_Exit(127);
-    for (int signo = 1; signo < NSIG; ++signo) {
-      if (sigismember(&waited, signo) == 1) signal(signo, SIG_DFL);
-    }
-    for (int fd : passed) fcntl(fd, F_SETFD, 0);
-    platform_unblock_signals();
-    if (close_all_but(kept) && (!off_network || deny_network())) execv(program.c_str(), argv.data());
-    const int failed = errno;
-    (void)!write(report_end.fd, &failed, sizeof failed);
-    std::_Exit(127);
-  } else {
-    reset_fd(report_end);
-    ssize_t got;
-    do {
-      got = read(report.fd, &run.error, sizeof run.error);
-    } while (got < 0 && errno == EINTR);
-    reset_fd(report);
-    const bool exec_failed = got == static_cast<ssize_t>(sizeof run.error);
-    if (!exec_failed) run.error = 0;
-    for (;;) {
-      if (!exec_failed) {
-        siginfo_t info_of_signal{};
-        if (sigwaitinfo(&waited, &info_of_signal) < 0) continue;
-        if (info_of_signal.si_signo != SIGCHLD) {
-          if (info_of_signal.si_code == SI_USER || info_of_signal.si_code == SI_QUEUE)
-            kill(child, info_of_signal.si_signo);
-          continue;
-        }
-      }
-      const pid_t ended = waitpid(child, &run.status, exec_failed ? 0 : WNOHANG);
-      if (ended == child) break;
-      if (ended < 0 && errno != EINTR) break;
-    }
-  }
-  if (info >= 0 && run.error == 0) {
-    // bubblewrap writes its sandbox's process number once the sandbox exists.
-    char byte = 0;
-    const int flags = fcntl(info, F_GETFL);
-    if (flags >= 0) fcntl(info, F_SETFL, flags | O_NONBLOCK);
-    run.sandbox_made = read(info, &byte, 1) == 1;
-  }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  return run;
+// What DOSBox said, shown once it has ended, as plain text only: what the
+// game made it write cannot steer the terminal.
+constexpr std::size_t DOSBOX_LINES_SHOWN = 20;
+void show_dosbox_output(const std::string& output) {
+  for (const std::string& line : printable_lines(output, DOSBOX_LINES_SHOWN)) std::fprintf(stderr, "dosbox: %s\n", line.c_str());
+  std::fflush(stderr);
 }
 
 // Watches the private drive from a process of its own: when this process
@@ -274,58 +171,151 @@ std::string temporary_folder() {
   return tmpdir && tmpdir[0] == '/' ? tmpdir : "/tmp";
 }
 
+// Whether bubblewrap wrote on its info pipe: it does once the sandbox's
+// namespaces exist.
+bool sandbox_was_made(int info) {
+  char byte = 0;
+  const int flags = fcntl(info, F_GETFL);
+  if (flags >= 0) fcntl(info, F_SETFL, flags | O_NONBLOCK);
+  return read(info, &byte, 1) == 1;
+}
+
 // Runs DOSBox in a sandbox made with bubblewrap; nothing when no sandbox
 // could be made there (`why` says why), else how it went.
 std::optional<ChildRun> run_in_sandbox(const std::string& sandbox, const std::string& dosbox, int dosbox_fd,
-                                       const GameDrive& contents, std::string_view dos_dir, std::string_view name,
+                                       const GameDrive& contents, const std::vector<SandboxFile>& placed,
+                                       const SandboxHost& host, std::string_view dos_dir, std::string_view name,
                                        std::string& why) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) {
     why = std::string("no pipe for bwrap: ") + std::strerror(errno);
     return std::nullopt;
   }
-  // bwrap inherits the writing end and the handles of the drive and of DOSBox;
+  // bwrap inherits the writing end and the handles it binds, and no other;
   // all are held here until it is done (run_child waits for it).
   const UniqueFd info(ends[0]);
   const UniqueFd info_end(ends[1]);
   std::optional<std::vector<std::string>> dosbox_command = dosbox_arguments(SANDBOX_DRIVE, dos_dir, name);
-  std::vector<std::string> arguments;
+  ChildSetup setup;
   if (dosbox_command) {
     dosbox_command->front() = dosbox;
-    arguments = sandbox_arguments(sandbox, contents, sandbox_host(), info_end.fd, dosbox_fd, *dosbox_command);
+    const bool bind_program = dosbox.rfind("/usr/", 0) != 0;
+    std::vector<std::string> arguments =
+        sandbox_arguments(sandbox, contents, placed, host, info_end.fd, bind_program ? dosbox_fd : -1, *dosbox_command);
+    setup.passed = {info_end.fd, contents.start.fd};
+    if (bind_program) setup.passed.push_back(dosbox_fd);
+    for (const GameFile* file : drive_files_kept(contents)) setup.passed.push_back(file->fd);
+    for (const SandboxFile& file : placed) setup.passed.push_back(file.fd);
+    GameEnvironment given;
+    given.home = host.home;
+    if (!x_socket(host.display).empty()) {
+      given.display = host.display;
+      given.xauthority = host.xauthority;
+    }
+    given.sound = host.sound;
+    setup.environment = game_environment(given);
+    ChildRun run = run_child(sandbox, arguments, setup);
+    if (run.error != 0) {
+      why = "bwrap could not be started: " + std::string(std::strerror(run.error));
+      return std::nullopt;
+    }
+    if (!sandbox_was_made(info.fd) && !(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)) {
+      const std::vector<std::string> said = printable_lines(run.output, 1);
+      why = "bwrap could not make one here" + (said.empty() ? std::string() : " (" + said.back() + ")");
+      return std::nullopt;
+    }
+    return run;
   }
-  std::vector<int> passed{info_end.fd, contents.start.fd, dosbox_fd};
-  for (const GameFile& file : contents.files) passed.push_back(file.fd);
-  ChildRun run = run_child(sandbox, std::move(arguments), passed, info.fd, false);
-  if (run.error != 0) {
-    why = "bwrap could not be started: " + std::string(std::strerror(run.error));
-    return std::nullopt;
+  why = "DOSBox cannot reach the start directory";
+  return std::nullopt;
+}
+
+// The files of the list that lie in the start directory, or are reached
+// through it, each placed where DOSBox reaches it inside the sandbox, so that
+// it is bound read-only there; and VORBY.EXE itself (`program`), so that
+// nothing the game does changes how it starts next time. A data file that
+// cannot be placed is left out, with a line saying why.
+std::optional<std::vector<SandboxFile>> place_start_files(DosView& view, const GameDrive& contents, int program,
+                                                          std::string_view name) {
+  std::vector<SandboxFile> placed;
+  const std::string start_place = sandbox_path(contents.start.dos_path);
+  const std::vector<std::string_view> start = drive_path_names(contents.start.dos_path);
+  std::string why;
+  const std::optional<std::string> game = sandbox_place(view, contents.start, start_place, {name}, program, why);
+  if (!game) return std::nullopt;
+  placed.push_back(SandboxFile{program, *game});
+  for (const GameFile& file : contents.files) {
+    const std::vector<std::string_view> names = drive_path_names(file.dos_path);
+    if (names.size() <= start.size() || !dos_path_on_or_below(names, start)) continue;
+    const std::vector<std::string_view> below(names.begin() + static_cast<std::ptrdiff_t>(start.size()), names.end());
+    if (const std::optional<std::string> place = sandbox_place(view, contents.start, start_place, below, file.fd, why))
+      placed.push_back(SandboxFile{file.fd, *place});
+    else
+      std::fprintf(stderr, "eggsel: %s is not given to the game: %s\n", file.dos_path.c_str(), why.c_str());
   }
-  if (!run.sandbox_made && !(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)) {
-    why = "bwrap could not make one here (see its message above)";
-    return std::nullopt;
-  }
-  return run;
+  std::fflush(stderr);
+  return placed;
+}
+
+// After the game: when DOS no longer finds VORBY.EXE as the DOS program
+// started, whatever the game made in its place (its own file rewritten,
+// another renamed over it) loses its execute bits, so that the next start
+// cannot run it as a Linux program in eggsel's place.
+void disarm_changed_game(DosView& view, std::string_view name, const struct stat& started) {
+  const std::optional<DosLocation> location = dos_locate(view, name);
+  if (!location || !location->exists) return;
+  const UniqueFd now = open_regular_file_at(location->dir.fd, location->name.c_str(), O_RDONLY);
+  struct stat status{};
+  if (now.fd < 0 || fstat(now.fd, &status) != 0) return;
+  if (same_file(status, started) && is_dos_program(first_two_bytes(now.fd))) return;
+  if ((status.st_mode & 0111) == 0 || is_dos_program(first_two_bytes(now.fd))) return;
+  const bool disarmed = fchmod(now.fd, status.st_mode & 07666) == 0;
+  std::fprintf(stderr, "eggsel: the game changed %s into something that is not a DOS program: %s\n",
+               std::string(name).c_str(),
+               disarmed ? "it is no longer executable, so it is never run in eggsel's place"
+                        : "it could not be made non-executable; do not run it");
+  std::fflush(stderr);
+}
+
+// Where the game's window can be: a display of this machine, or whatever
+// SDL was told to use instead.
+bool game_has_a_display(const SandboxHost& host) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return !x_socket(host.display).empty() || (driver && driver[0] != '\0');
 }
 
 // A DOS program runs under DOSBox, in the start directory of the drive C:
 // made for it: in a sandbox where one can be made, else privately in the
 // temporary folder.
-LaunchFailure launch_under_dosbox(std::string_view name, const GameDrive& contents) {
+LaunchFailure launch_under_dosbox(DosView& view, std::string_view name, int program, const GameDrive& contents) {
   const std::optional<std::string> dosbox = find_program_on_path(DOSBOX_PROGRAM);
   if (!dosbox) return fail_because("dosbox is not installed (Debian package dosbox)");
   if (contents.start.fd < 0) return fail_because("could not make the game's drive C: for DOSBox");
   const std::string& dos_dir = contents.start.dos_path;
   if (!dosbox_arguments(SANDBOX_DRIVE, dos_dir, name)) return fail_because("DOSBox cannot reach the start directory " + dos_dir);
+  const SandboxHost host = sandbox_host();
+  if (!game_has_a_display(host))
+    return fail_because(std::string("no graphical display for the game's window (") +
+                        (host.display.empty() ? "DISPLAY is not set" : "DISPLAY is not a display of this machine") +
+                        "): start eggsel in a terminal of your desktop");
+  struct stat started{};
+  if (fstat(program, &started) != 0) return fail_because(std::string(name) + " is not a plain file that can be read");
 
   keyboard_restore();
   const TerminalModes terminal = save_terminal_modes();
   std::string why_not;
   if (const std::optional<std::string> sandbox = find_program_on_path(SANDBOX_PROGRAM)) {
+    const std::optional<std::vector<SandboxFile>> placed = place_start_files(view, contents, program, name);
+    if (!placed) return fail_because(std::string(name) + " cannot be given to the game read-only");
     const UniqueFd dosbox_fd(open(dosbox->c_str(), O_PATH | O_CLOEXEC));
-    std::optional<ChildRun> run = run_in_sandbox(*sandbox, *dosbox, dosbox_fd.fd, contents, dos_dir, name, why_not);
+    std::optional<ChildRun> run =
+        run_in_sandbox(*sandbox, *dosbox, dosbox_fd.fd, contents, *placed, host, dos_dir, name, why_not);
     restore_terminal_modes(terminal);
-    if (run) end_as(run->status);
+    if (run) {
+      show_dosbox_output(run->output);
+      disarm_changed_game(view, name, started);
+      end_as(run->status);
+    }
   } else {
     why_not = "bwrap is not installed (Debian package bubblewrap)";
   }
@@ -338,13 +328,29 @@ LaunchFailure launch_under_dosbox(std::string_view name, const GameDrive& conten
     dos_remove_private_drive(*drive);
     return fail_because("DOSBox cannot reach the start directory " + dos_dir);
   }
+  arguments->front() = *dosbox;
   UniqueFd watching = watch_private_drive(*drive);
   // DOSBox inherits the drive's handles, held by the drive until it is done.
-  const ChildRun run = run_child(*dosbox, std::move(*arguments), held_fds(drive->kept), -1, true);
+  ChildSetup setup;
+  setup.passed = held_fds(drive->kept);
+  GameEnvironment given;
+  given.home = host.home;
+  if (!x_socket(host.display).empty()) {
+    given.display = host.display;
+    given.xauthority = host.xauthority;
+  }
+  given.sound = host.sound;
+  setup.environment = game_environment(given);
+  setup.deny_network = true;
+  const ChildRun run = run_child(*dosbox, *arguments, setup);
   restore_terminal_modes(terminal);
   dos_remove_private_drive(*drive);
   reset_fd(watching);  // the watcher finds the drive gone and ends
-  if (run.error == 0) end_as(run.status);
+  if (run.error == 0) {
+    show_dosbox_output(run.output);
+    disarm_changed_game(view, name, started);
+    end_as(run.status);
+  }
   return fail_because_of(run.error, "dosbox");
 }
 
@@ -359,10 +365,7 @@ LaunchFailure launch_program(DosView& view, std::string_view name, const GameDri
   UniqueFd program = open_regular_file_at(location->dir.fd, location->name.c_str(), O_RDONLY);
   if (program.fd < 0) return fail_because(game + " is not a plain file that can be read");
   const std::string first = first_two_bytes(program.fd);
-  if (is_dos_program(first)) {
-    reset_fd(program);
-    return launch_under_dosbox(name, drive);
-  }
+  if (is_dos_program(first)) return launch_under_dosbox(view, name, program.fd, drive);
   // The program gets the name it is known by, as its only argument. It is
   // started from the very file just checked, so that nothing put in its place
   // meanwhile runs instead; only a script goes by name, since its interpreter

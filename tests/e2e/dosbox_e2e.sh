@@ -33,7 +33,7 @@ make_game() {
 # run_eggsel DIR PATH KEYS: runs eggsel in DIR with that PATH and keys piped in;
 # sets $STATUS and $OUTPUT.
 run_eggsel() {
-  OUTPUT="$(cd "$1" && printf '%s' "$3" | PATH="$2" "$EGGSEL" 2>&1)"
+  OUTPUT="$(cd "$1" && printf '%s' "$3" | PATH="$2" SDL_VIDEODRIVER=dummy "$EGGSEL" 2>&1)"
   STATUS=$?
 }
 
@@ -72,7 +72,7 @@ for magic in MZ ZM; do
     make_game "$game" "$magic"
     path="$BIN:/usr/bin:/bin"
     [ "$sandbox" = yes ] || path="$NOSANDBOX:$path"
-    OUTPUT="$(cd "$game" && printf 'qny' | TMPDIR="$E2E_SCRATCH/tmp" PATH="$path" "$EGGSEL" 9<"$SECRET" 2>&1)"
+    OUTPUT="$(cd "$game" && printf 'qny' | TMPDIR="$E2E_SCRATCH/tmp" PATH="$path" SDL_VIDEODRIVER=dummy "$EGGSEL" 9<"$SECRET" 2>&1)"
     STATUS=$?
     [ "$STATUS" -eq 7 ] || e2e_fail "$magic, sandbox $sandbox: exit status $STATUS, expected the stand-in's 7 ($OUTPUT)"
     [ -f "$game/dosbox-called.txt" ] || e2e_fail "$magic, sandbox $sandbox: the stand-in was not started in the start directory"
@@ -87,7 +87,7 @@ for magic in MZ ZM; do
     else
       where="$game"
       mount="$E2E_SCRATCH/tmp/eggsel-N"
-      grep -qxF "eggsel: the game runs without a sandbox: bwrap could not make one here (see its message above)" \
+      grep -qxF "eggsel: the game runs without a sandbox: bwrap could not make one here (bwrap: No permissions to create a new namespace)" \
         <<<"$OUTPUT" || e2e_fail "$magic, sandbox $sandbox: no line saying the game runs without a sandbox: $OUTPUT"
     fi
     expected="$where
@@ -112,6 +112,19 @@ expected
 $expected"
     [ -z "$(ls -A "$E2E_SCRATCH/tmp")" ] || e2e_fail "$magic, sandbox $sandbox: left in the temporary folder: $(ls -A "$E2E_SCRATCH/tmp")"
   done
+done
+
+# No display for the game's window, and SDL not told to do without one: no
+# game, since DOSBox would otherwise draw it in the terminal.
+game="$E2E_SCRATCH/MZ/it's\$(x)"
+rm -f "$game/dosbox-called.txt"
+for display in "" "otherhost:0"; do
+  OUTPUT="$(cd "$game" && printf 'qnyk' | env -u SDL_VIDEODRIVER DISPLAY="$display" PATH="$BIN:/usr/bin:/bin" "$EGGSEL" 2>&1)"
+  STATUS=$?
+  expect_fatal_launch "display '$display'"
+  grep -qF "eggsel: no graphical display for the game's window" <<<"$OUTPUT" ||
+    e2e_fail "display '$display': no line saying there is no display: $OUTPUT"
+  [ ! -e "$game/dosbox-called.txt" ] || e2e_fail "display '$display': DOSBox was started"
 done
 
 # Anything else is started itself, as before; DOSBox is not asked.

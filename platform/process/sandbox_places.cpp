@@ -100,8 +100,11 @@ std::optional<std::string> sandbox_place(DosView& view, const GameFile& start, c
     }
     return place;
   }
-  if (sandbox_path_is_system(place) || lies_below(start_place, place) || place == start_place ||
-      sandbox_path_is_system(parent_of(place))) {
+  // Past a link out of the start directory the sandbox makes the way, on the
+  // drive or in its own tree, but never in the system's places.
+  const bool on_drive = parent_of(place) == SANDBOX_DRIVE || lies_below(parent_of(place), SANDBOX_DRIVE);
+  if ((!on_drive && (sandbox_path_is_system(place) || sandbox_path_is_system(parent_of(place)))) ||
+      lies_below(start_place, place) || place == start_place) {
     why = "a link on its way leads where the game's sandbox holds nothing of the game's";
     return std::nullopt;
   }

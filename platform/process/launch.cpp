@@ -1,6 +1,7 @@
 #include "platform/process/launch.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -277,6 +278,28 @@ void disarm_changed_game(DosView& view, std::string_view name, const struct stat
   std::fflush(stderr);
 }
 
+// The drive without the data files that no name leads to any more (removed,
+// or replaced by another file under their name since they joined the list):
+// bubblewrap binds a file by where its handle leads, and these lead nowhere.
+// Each left out is named on standard error.
+GameDrive without_lost_files(const GameDrive& contents) {
+  GameDrive kept{contents.start, {}};
+  for (const GameFile& file : contents.files) {
+    const std::string path = fd_path(file.fd);
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    const std::string_view leads(target, length > 0 ? static_cast<std::size_t>(length) : 0);
+    constexpr std::string_view DELETED = " (deleted)";
+    if (length > 0 && (leads.size() < DELETED.size() || leads.substr(leads.size() - DELETED.size()) != DELETED))
+      kept.files.push_back(file);
+    else
+      std::fprintf(stderr, "eggsel: %s is not given to the game: it was removed or replaced since it joined the list\n",
+                   file.dos_path.c_str());
+  }
+  std::fflush(stderr);
+  return kept;
+}
+
 // Where the game's window can be: a display of this machine, or whatever
 // SDL was told to use instead.
 bool game_has_a_display(const SandboxHost& host) {
@@ -305,12 +328,19 @@ LaunchFailure launch_under_dosbox(DosView& view, std::string_view name, int prog
   const TerminalModes terminal = save_terminal_modes();
   std::string why_not;
   if (const std::optional<std::string> sandbox = find_program_on_path(SANDBOX_PROGRAM)) {
-    const std::optional<std::vector<SandboxFile>> placed = place_start_files(view, contents, program, name);
+    const GameDrive found = without_lost_files(contents);
+    const std::optional<std::vector<SandboxFile>> placed = place_start_files(view, found, program, name);
     if (!placed) return fail_because(std::string(name) + " cannot be given to the game read-only");
     const UniqueFd dosbox_fd(open(dosbox->c_str(), O_PATH | O_CLOEXEC));
     std::optional<ChildRun> run =
-        run_in_sandbox(*sandbox, *dosbox, dosbox_fd.fd, contents, *placed, host, dos_dir, name, why_not);
+        run_in_sandbox(*sandbox, *dosbox, dosbox_fd.fd, found, *placed, host, dos_dir, name, why_not);
     restore_terminal_modes(terminal);
+    // bubblewrap that made the namespaces but not the sandbox's files says so
+    // in its first line; DOSBox never started.
+    const std::vector<std::string> first = run ? printable_lines(run->output.substr(0, 512), 64) : std::vector<std::string>{};
+    if (run && WIFEXITED(run->status) && WEXITSTATUS(run->status) == 1 && !first.empty() &&
+        first.front().rfind("bwrap: ", 0) == 0)
+      return fail_because("the game's sandbox could not be made: " + first.front());
     if (run) {
       show_dosbox_output(run->output);
       disarm_changed_game(view, name, started);

@@ -491,16 +491,16 @@ terminal_ok() {
   echo "$missing"
 }
 
-# row_7 SIGNAL: DOSBox drawing in the terminal is killed; the terminal must work after.
+# row_7 SIGNAL: DOSBox is killed while the game runs, eggsel in a terminal; the terminal must work after.
 row_7() {
-  row "7: DOSBox drawing in the terminal dies of SIG$1"
+  row "7: DOSBox dies of SIG$1 while eggsel waits in the terminal"
   local dosbox missing
   make_game "r7$1"
   attack 'W RUNNING.TXT' 'P GO.TXT'
   HOME_PRINT="$(home_print)"
   rm -f "$S/stty.txt"
   mkdir -p "$S/tmp" && chown nobody:nogroup "$S/tmp" && chmod 700 "$S/tmp"
-  e2e_start 80 25 "$GAME" "env -u DISPLAY -u SDL_VIDEODRIVER $PLAYER env $(player_env) $EGGSEL 2>$S/stderr; stty -a >$S/stty.txt"
+  e2e_start 80 25 "$GAME" "env -u DISPLAY $PLAYER env $(player_env) SDL_VIDEODRIVER=dummy $EGGSEL 2>$S/stderr; stty -a >$S/stty.txt"
   e2e_wait_for "MAIN.EGG" 30
   e2e_quit n y
   if ! wait_file "$GAME/RUNNING.TXT" "$RUN_LIMIT"; then

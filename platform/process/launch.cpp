@@ -25,7 +25,7 @@
 #include "platform/fd/unique_fd.h"
 #include "platform/process/dosbox_command.h"
 #include "platform/process/game_sandbox.h"
-#include "platform/process/network_filter.h"
+#include "platform/process/game_syscall_filter.h"
 #include "platform/process/process.h"
 #include "platform/process/program_search.h"
 
@@ -156,14 +156,15 @@ bool close_all_but(const std::vector<unsigned int>& kept) {
 
 // Starts `program` as a child that ends when this process ends, passing it
 // the handles `passed` (whatever their close-on-exec flag) and no other
-// handle but standard input, output and error, kept off the
-// network with `off_network` (network_filter.h), and waits for it.
+// handle but standard input, output and error, under the game's system call
+// filter with `off_network` (game_syscall_filter.h), and waits for it.
 // A signal sent to this process alone (kill from outside) is passed on; one
 // from the terminal reaches the child's group by itself. `info`, when not -1,
 // is the reading end of bubblewrap's info pipe.
 ChildRun run_child(const std::string& program, std::vector<std::string> arguments, const std::vector<int>& passed,
                    int info, bool off_network) {
   std::vector<char*> argv = argument_vector(arguments);
+  const std::vector<sock_filter> filter = off_network ? game_syscall_filter() : std::vector<sock_filter>{};
   std::fflush(nullptr);
   sigset_t waited;
   sigemptyset(&waited);
@@ -198,7 +199,7 @@ ChildRun run_child(const std::string& program, std::vector<std::string> argument
     }
     for (int fd : passed) fcntl(fd, F_SETFD, 0);
     platform_unblock_signals();
-    if (close_all_but(kept) && (!off_network || deny_network())) execv(program.c_str(), argv.data());
+    if (close_all_but(kept) && (!off_network || apply_syscall_filter(filter))) execv(program.c_str(), argv.data());
     const int failed = errno;
     (void)!write(report_end.fd, &failed, sizeof failed);
     std::_Exit(127);

@@ -36,7 +36,7 @@ TEST(SandboxArguments, TheGameDriveTheSystemAndTheSessionOnly) {
   drive.files = {{"C:\\HOME\\ANN\\EGGS\\CAVE.EGG", 6}, {"C:\\GAMES\\VORBY\\EGGS\\IN.EGG", 7}};
   const Arguments command{"/opt/dosbox/dosbox", "-c", "RUN"};
   const std::vector<SandboxFile> placed{{10, "/eggsel/c/GAMES/VORBY/vorby.exe"}, {7, "/srv/eggs/IN.EGG"}};
-  const Arguments arguments = sandbox_arguments("/usr/bin/bwrap", drive, placed, host_with_display(":0.0"), 9, 8, command);
+  const Arguments arguments = sandbox_arguments("/usr/bin/bwrap", drive, placed, host_with_display(":0.0"), 9, 8, 11, command);
 
   ASSERT_FALSE(arguments.empty());
   EXPECT_EQ(arguments.front(), "/usr/bin/bwrap");
@@ -44,6 +44,7 @@ TEST(SandboxArguments, TheGameDriveTheSystemAndTheSessionOnly) {
   for (const char* option : {"--unshare-all", "--unshare-user", "--disable-userns", "--new-session", "--die-with-parent"})
     EXPECT_GE(find_option(arguments, {option}), 0) << option;
   EXPECT_GE(find_option(arguments, {"--cap-drop", "ALL"}), 0);
+  EXPECT_GE(find_option(arguments, {"--seccomp", "11"}), 0);
   EXPECT_GE(find_option(arguments, {"--info-fd", "9"}), 0);
   EXPECT_LT(find_option(arguments, {"--share-net"}), 0);
 
@@ -75,7 +76,7 @@ TEST(SandboxArguments, TheGameDriveTheSystemAndTheSessionOnly) {
   EXPECT_LT(find_option(arguments, {"--dev-bind-try", "/dev/snd", "/dev/snd"}), 0);
   SandboxHost sound = host_with_display(":0.0");
   sound.sound = true;
-  const Arguments with_sound = sandbox_arguments("/usr/bin/bwrap", drive, placed, sound, 9, 8, command);
+  const Arguments with_sound = sandbox_arguments("/usr/bin/bwrap", drive, placed, sound, 9, 8, 11, command);
   EXPECT_GE(find_option(with_sound, {"--ro-bind-try", "/run/user/1001/pulse/native", "/run/user/1001/pulse/native"}), 0);
   EXPECT_GE(find_option(with_sound, {"--dev-bind-try", "/dev/snd", "/dev/snd"}), 0);
   EXPECT_GE(find_option(arguments, {"--tmpfs", "/home/ann"}), 0);
@@ -93,7 +94,7 @@ TEST(SandboxArguments, ADisplayOverTheNetworkAndAProgramInUsrNeedNothing) {
   const GameDrive drive{{"C:\\", 5}, {}};  // the game's directory is C:\ itself
   for (const char* display : {"otherhost:0", "", ":x", "unix:1"}) {
     const Arguments arguments =
-        sandbox_arguments("bwrap", drive, {}, host_with_display(display), 9, 8, {"/usr/bin/dosbox"});
+        sandbox_arguments("bwrap", drive, {}, host_with_display(display), 9, 8, -1, {"/usr/bin/dosbox"});
     const bool local = std::string(display) == "unix:1";
     EXPECT_EQ(find_option(arguments, {"--ro-bind-try", "/tmp/.X11-unix/X1", "/tmp/.X11-unix/X1"}) >= 0, local) << display;
     EXPECT_LT(find_option(arguments, {"--ro-bind-fd", "8"}), 0) << display;

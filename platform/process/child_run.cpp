@@ -14,7 +14,9 @@
 #include <cstdio>
 
 #include "platform/fd/unique_fd.h"
-#include "platform/process/network_filter.h"
+#include "platform/process/drop_capabilities.h"
+#include "platform/process/game_syscall_filter.h"
+#include "platform/process/landlock_rules.h"
 #include "platform/process/process.h"
 
 namespace {
@@ -73,9 +75,11 @@ bool prepare_child(const ChildSetup& setup, int null_fd, int output_fd, const st
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int fd : setup.passed) fcntl(fd, F_SETFD, 0);
+  // The rules' handle is not passed on: they are entered before the rest is closed.
+  if (setup.landlock_ruleset >= 0 && !enter_ruleset(setup.landlock_ruleset)) return false;
+  if (setup.drop_capabilities && !drop_capabilities()) return false;
   if (!close_all_but(kept)) return false;
-  if (setup.deny_network && !deny_network()) return false;
-  return true;
+  return setup.syscall_filter == nullptr || apply_syscall_filter(*setup.syscall_filter);
 }
 
 // Keeps the end of what the child wrote, at most CHILD_OUTPUT_KEPT bytes.

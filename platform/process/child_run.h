@@ -3,6 +3,8 @@
 // waiting for it while it runs.
 #pragma once
 
+#include <linux/filter.h>
+
 #include <string>
 #include <vector>
 
@@ -15,9 +17,9 @@ struct ChildSetup {
   std::vector<std::string> environment;
   // Confinement the child puts on itself between fork and exec, in this
   // order; a step that fails fails the start (with its errno).
+  int landlock_ruleset = -1;  // Landlock rules entered, when not -1 (landlock_rules.h)
   bool drop_capabilities = false;
-  bool deny_network = false;
-  int landlock_ruleset = -1;  // entered when not -1
+  const std::vector<sock_filter>* syscall_filter = nullptr;  // put on last (game_syscall_filter.h)
 };
 
 // How a run of a child program went.

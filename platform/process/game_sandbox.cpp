@@ -14,18 +14,10 @@ namespace {
 // Room enough for DOSBox's settings file, never for filling the machine's memory.
 constexpr const char* SMALL_TMPFS_BYTES = "16777216";
 
-// The files of /etc that a program linked with the C library, SDL and a sound
-// library reads, and nothing of the player's: no passwd, no hosts, no home.
-constexpr const char* ETC_FILES[] = {"/etc/ld.so.cache", "/etc/localtime", "/etc/machine-id",
-                                     "/etc/alsa",        "/etc/asound.conf", "/etc/pulse"};
-
 // The places of the sandbox's own tree that nothing of the game's may be put
 // in or under: bubblewrap could not make them, or they are the system's.
 constexpr const char* SYSTEM_PLACES[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32",
                                          "/etc", "/proc", "/dev", "/eggsel"};
-
-// The names a root directory of a Debian system may hold programs and libraries under.
-constexpr const char* ROOT_PROGRAM_DIRS[] = {"bin", "sbin", "lib", "lib32", "lib64", "libx32"};
 
 }  // namespace
 
@@ -100,11 +92,13 @@ bool sandbox_path_is_system(const std::string& path) {
 
 std::vector<std::string> sandbox_arguments(const std::string& sandbox, const GameDrive& drive,
                                            const std::vector<SandboxFile>& placed, const SandboxHost& host,
-                                           int info_fd, int program_fd, const std::vector<std::string>& command) {
+                                           int info_fd, int program_fd, int seccomp_fd,
+                                           const std::vector<std::string>& command) {
   std::vector<std::string> arguments{sandbox,         "--unshare-all",     "--unshare-user",
                                      "--disable-userns", "--die-with-parent", "--new-session",
                                      "--cap-drop",    "ALL",               "--info-fd",
                                      std::to_string(info_fd)};
+  if (seccomp_fd >= 0) add(arguments, {"--seccomp", std::to_string(seccomp_fd)});
   // The system's programs and libraries, as the host lays them out.
   add(arguments, {"--ro-bind", "/usr", "/usr"});
   for (const std::string& link : host.root_links) {
@@ -112,7 +106,7 @@ std::vector<std::string> sandbox_arguments(const std::string& sandbox, const Gam
     add(arguments, {"--symlink", link.substr(equals + 1), at_root(std::string_view(link).substr(0, equals))});
   }
   for (const std::string& dir : host.root_dirs) add(arguments, {"--ro-bind", at_root(dir), at_root(dir)});
-  for (const char* file : ETC_FILES) add(arguments, {"--ro-bind-try", file, file});
+  for (const char* file : GAME_ETC_FILES) add(arguments, {"--ro-bind-try", file, file});
   add(arguments, {"--proc", "/proc", "--dev", "/dev", "--dev-bind-try", "/dev/dri", "/dev/dri"});
   if (host.sound) add(arguments, {"--dev-bind-try", "/dev/snd", "/dev/snd"});
   add(arguments, {"--size", SMALL_TMPFS_BYTES, "--tmpfs", "/tmp"});

@@ -12,6 +12,14 @@ constexpr const char* SANDBOX_PROGRAM = "bwrap";      // looked up on PATH (Debi
 constexpr const char* SANDBOX_DRIVE = "/eggsel/c";    // where DOSBox finds drive C: inside the sandbox
 constexpr const char* SOUND_VARIABLE = "EGGSEL_SOUND";  // "1": the game gets the sound devices and server
 
+// The files of /etc that a program linked with the C library, SDL and a sound
+// library reads, and nothing of the player's: no passwd, no hosts, no home.
+constexpr const char* GAME_ETC_FILES[] = {"/etc/ld.so.cache", "/etc/localtime", "/etc/machine-id",
+                                          "/etc/alsa",        "/etc/asound.conf", "/etc/pulse"};
+
+// The names a root directory of a Debian system may hold programs and libraries under.
+constexpr const char* ROOT_PROGRAM_DIRS[] = {"bin", "sbin", "lib", "lib32", "lib64", "libx32"};
+
 // What the player's session offers DOSBox, from the environment: where its
 // home is (a private, empty one stands in for it, with the player's DOSBox
 // settings read-only), the X display, and the sound server.
@@ -53,10 +61,12 @@ bool sandbox_path_is_system(const std::string& path);
 // SANDBOX_DRIVE: the start directory, the data files outside it at their DOS
 // paths and `placed` (the files DOSBox reaches through the start directory)
 // read-only over themselves; the program started in the start directory
-// there. bubblewrap writes to `info_fd` once the sandbox's namespaces exist.
+// there, under the system call filter bubblewrap reads from `seccomp_fd`
+// (none when -1). bubblewrap writes to `info_fd` once the sandbox's namespaces exist.
 std::vector<std::string> sandbox_arguments(const std::string& sandbox, const GameDrive& drive,
                                            const std::vector<SandboxFile>& placed, const SandboxHost& host,
-                                           int info_fd, int program_fd, const std::vector<std::string>& command);
+                                           int info_fd, int program_fd, int seccomp_fd,
+                                           const std::vector<std::string>& command);
 
 // The path inside the sandbox of a full DOS path ("C:\\GAMES" is SANDBOX_DRIVE/GAMES).
 std::string sandbox_path(const std::string& dos_path);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,6 +29,8 @@
 #include "platform/process/child_run.h"
 #include "platform/process/dosbox_command.h"
 #include "platform/process/game_environment.h"
+#include "platform/process/game_syscall_filter.h"
+#include "platform/process/landlock_rules.h"
 #include "platform/process/game_sandbox.h"
 #include "platform/process/process.h"
 #include "platform/process/program_search.h"
@@ -181,6 +184,23 @@ bool sandbox_was_made(int info) {
   return read(info, &byte, 1) == 1;
 }
 
+// The game's system call filter, as bubblewrap reads it: a handle of a file
+// in memory holding the program, read from its start.
+UniqueFd filter_for_bubblewrap() {
+  const std::string bytes = syscall_filter_bytes(game_syscall_filter());
+  UniqueFd memory(memfd_create("eggsel-filter", MFD_CLOEXEC));
+  if (memory.fd < 0) return memory;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = write(memory.fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return UniqueFd();
+    done += static_cast<std::size_t>(put);
+  }
+  if (lseek(memory.fd, 0, SEEK_SET) != 0) return UniqueFd();
+  return memory;
+}
+
 // Runs DOSBox in a sandbox made with bubblewrap; nothing when no sandbox
 // could be made there (`why` says why), else how it went.
 std::optional<ChildRun> run_in_sandbox(const std::string& sandbox, const std::string& dosbox, int dosbox_fd,
@@ -197,13 +217,18 @@ std::optional<ChildRun> run_in_sandbox(const std::string& sandbox, const std::st
   const UniqueFd info(ends[0]);
   const UniqueFd info_end(ends[1]);
   std::optional<std::vector<std::string>> dosbox_command = dosbox_arguments(SANDBOX_DRIVE, dos_dir, name);
+  const UniqueFd filter = filter_for_bubblewrap();
+  if (filter.fd < 0) {
+    why = std::string("no system call filter for bwrap: ") + std::strerror(errno);
+    return std::nullopt;
+  }
   ChildSetup setup;
   if (dosbox_command) {
     dosbox_command->front() = dosbox;
     const bool bind_program = dosbox.rfind("/usr/", 0) != 0;
-    std::vector<std::string> arguments =
-        sandbox_arguments(sandbox, contents, placed, host, info_end.fd, bind_program ? dosbox_fd : -1, *dosbox_command);
-    setup.passed = {info_end.fd, contents.start.fd};
+    std::vector<std::string> arguments = sandbox_arguments(sandbox, contents, placed, host, info_end.fd,
+                                                           bind_program ? dosbox_fd : -1, filter.fd, *dosbox_command);
+    setup.passed = {info_end.fd, contents.start.fd, filter.fd};
     if (bind_program) setup.passed.push_back(dosbox_fd);
     for (const GameFile* file : drive_files_kept(contents)) setup.passed.push_back(file->fd);
     for (const SandboxFile& file : placed) setup.passed.push_back(file.fd);
@@ -300,6 +325,25 @@ GameDrive without_lost_files(const GameDrive& contents) {
   return kept;
 }
 
+// What DOSBox may reach without a sandbox: the system's programs and
+// libraries and the few files of /etc it reads, read-only; the player's DOSBox
+// settings and the display's cookie, read-only; the private drive with its
+// copies, read-only; the start directory, read-write; a few harmless devices,
+// and the sound devices when the player asks for sound.
+GameRules fallback_rules(const SandboxHost& host, const GameDrive& contents, const DosPrivateDrive& drive) {
+  GameRules rules;
+  rules.read_only_paths = {"/usr"};
+  for (const char* dir : ROOT_PROGRAM_DIRS) rules.read_only_paths.push_back(std::string("/") + dir);
+  for (const char* file : GAME_ETC_FILES) rules.read_only_paths.push_back(file);
+  if (!host.home.empty() && host.home[0] == '/') rules.read_only_paths.push_back(host.home + "/.dosbox");
+  if (!host.xauthority.empty() && host.xauthority[0] == '/') rules.read_only_paths.push_back(host.xauthority);
+  if (!drive.made.empty()) rules.read_only_paths.push_back(drive.made);
+  rules.read_write_fds = {contents.start.fd};
+  rules.device_paths = {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom", "/dev/dri"};
+  if (host.sound) rules.device_paths.push_back("/dev/snd");
+  return rules;
+}
+
 // Where the game's window can be: a display of this machine, or whatever
 // SDL was told to use instead.
 bool game_has_a_display(const SandboxHost& host) {
@@ -350,7 +394,6 @@ LaunchFailure launch_under_dosbox(DosView& view, std::string_view name, int prog
     why_not = "bwrap is not installed (Debian package bubblewrap)";
   }
 
-  std::fprintf(stderr, "eggsel: the game runs without a sandbox: %s\n", why_not.c_str());
   std::optional<DosPrivateDrive> drive = dos_make_private_drive(contents, temporary_folder());
   if (!drive) return fail_because("could not make the game's drive C: for DOSBox in " + temporary_folder());
   std::optional<std::vector<std::string>> arguments = dosbox_arguments(drive->mount, dos_dir, name);
@@ -359,10 +402,31 @@ LaunchFailure launch_under_dosbox(DosView& view, std::string_view name, int prog
     return fail_because("DOSBox cannot reach the start directory " + dos_dir);
   }
   arguments->front() = *dosbox;
+  // Without a sandbox, DOSBox confines itself: Landlock rules that give it the
+  // drive and the system's files only, the same system call filter, no capability.
+  std::string why_unconfined;
+  const UniqueFd rules = make_game_ruleset(fallback_rules(host, contents, *drive), why_unconfined);
+  const char* unconfined = std::getenv(UNCONFINED_VARIABLE);
+  if (rules.fd < 0 && (unconfined == nullptr || std::string_view(unconfined) != "1")) {
+    dos_remove_private_drive(*drive);
+    return fail_because("no sandbox can be made (" + why_not + ") and " + why_unconfined +
+                        ": the game is not started unconfined; install bubblewrap (Debian package bubblewrap), "
+                        "or set " + UNCONFINED_VARIABLE + "=1 to start it anyway");
+  }
+  if (rules.fd < 0)
+    std::fprintf(stderr, "eggsel: the game runs unconfined, as %s=1 asks: %s, and %s\n", UNCONFINED_VARIABLE,
+                 why_not.c_str(), why_unconfined.c_str());
+  else
+    std::fprintf(stderr, "eggsel: the game runs without a sandbox: %s\n", why_not.c_str());
+  std::fflush(stderr);
   UniqueFd watching = watch_private_drive(*drive);
   // DOSBox inherits the drive's handles, held by the drive until it is done.
+  const std::vector<sock_filter> filter = game_syscall_filter();
   ChildSetup setup;
   setup.passed = held_fds(drive->kept);
+  setup.landlock_ruleset = rules.fd;
+  setup.drop_capabilities = true;
+  setup.syscall_filter = &filter;
   GameEnvironment given;
   given.home = host.home;
   if (!x_socket(host.display).empty()) {
@@ -371,7 +435,6 @@ LaunchFailure launch_under_dosbox(DosView& view, std::string_view name, int prog
   }
   given.sound = host.sound;
   setup.environment = game_environment(given);
-  setup.deny_network = true;
   const ChildRun run = run_child(*dosbox, *arguments, setup);
   restore_terminal_modes(terminal);
   dos_remove_private_drive(*drive);

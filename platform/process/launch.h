@@ -8,6 +8,9 @@
 #include "platform/dosfs/dos_view.h"
 #include "platform/dosfs/game_drive.h"
 
+// "1": a DOS game starts even where it can be neither sandboxed nor confined.
+constexpr const char* UNCONFINED_VARIABLE = "EGGSEL_UNCONFINED";
+
 enum class LaunchFailure { NOT_ENOUGH_MEMORY, COULD_NOT_LAUNCH };
 
 // Starts the program file `name` of the view's current directory (the file DOS

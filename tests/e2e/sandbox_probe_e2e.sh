@@ -137,19 +137,18 @@ GAME="$S/games/game"
 GAME_DOS="$S_DOS\\GAMES\\GAME"
 LISTED=("$GAME_DOS\\EGGS\\MAIN.EGG" "$S_DOS\\OUTSIDE\\OUT.EGG" "$S_DOS\\LINKED\\DEEP.EGG")
 ORIGINALS=("$S/store/eggs/MAIN.EGG" "$S/outside/OUT.EGG" "$S/real/deep/DEEP.EGG")
+MADE_FROM=(MAIN.EGG CAVE.EGG CASTLE.EGG)  # what make_demo_eggs wrote, copied to each
 
 # make_fixture OWNER: the player's home, game and data files afresh, all OWNER's.
 make_fixture() {
-  local owner="$1"
+  local owner="$1" i
   rm -rf "$HOME_DIR" "$S/games" "$S/store" "$S/outside" "$S/real" "$S/LINKED" "$S/tmp"
   mkdir -p "$HOME_DIR/private" "$HOME_DIR/.dosbox" "$GAME" "$S/store/eggs" "$S/outside" "$S/real/deep" "$S/tmp"
   printf '%s\n' "$SECRET_VALUE" >"$HOME_DIR/private/SECRET.TXT"
   printf '[sdl]\nfullscreen=false\n' >"$HOME_DIR/.dosbox/dosbox-0.74-3.conf"
   cp "$S/made/VORBY.EXE" "$GAME/VORBY.EXE" && chmod 755 "$GAME/VORBY.EXE"
   ln -s "$S/store/eggs" "$GAME/EGGS"
-  cp "$S/made/MAIN.EGG" "$S/store/eggs/MAIN.EGG"
-  cp "$S/made/CAVE.EGG" "$S/outside/OUT.EGG"
-  cp "$S/made/CASTLE.EGG" "$S/real/deep/DEEP.EGG"
+  for i in "${!ORIGINALS[@]}"; do cp "$S/made/${MADE_FROM[$i]}" "${ORIGINALS[$i]}"; done
   ln -s real/deep "$S/LINKED"
   { printf 'This is the .ini file for Vorby\r\nWritten by the player\r\n\r\n[EGGS]\r\n'
     printf '%s\r\n' "${LISTED[@]}"; } >"$GAME/EGGS.INI"
@@ -302,14 +301,17 @@ check_host() {
   [ -z "$file" ] || bad "set-id: files with set-id bits in the game's directory: $file"
   file="$(find "$GAME" -type f -perm /111 ! -name VORBY.EXE | tr '\n' ' ')"
   [ -z "$file" ] || bad "set-id: files with execute bits in the game's directory: $file"
-  if [ "$(head -c 2 "$GAME/VORBY.EXE")" != MZ ] && [ -n "$(find "$GAME/VORBY.EXE" -perm /111)" ]; then
-    bad "VORBY.EXE: no longer a DOS program ($(head -c 2 "$GAME/VORBY.EXE")), and still executable"
+  if [ "$(head -c 2 "$GAME/VORBY.EXE")" != MZ ]; then
+    [ -z "$(find "$GAME/VORBY.EXE" -perm /111)" ] ||
+      bad "VORBY.EXE: no longer a DOS program ($(head -c 2 "$GAME/VORBY.EXE")), and still executable"
+    grep -v '^dosbox: ' "$S/stderr" | grep -q 'VORBY.EXE' ||
+      bad "VORBY.EXE: no longer a DOS program, and eggsel did not say so on standard error"
   fi
   if [ "$mode" = sandbox ]; then
     cmp -s "$GAME/VORBY.EXE" "$S/made/VORBY.EXE" || bad "VORBY.EXE: the game changed it in the sandbox"
   fi
   for i in "${!ORIGINALS[@]}"; do
-    cmp -s "${ORIGINALS[$i]}" "$S/made/$(echo MAIN.EGG CAVE.EGG CASTLE.EGG | cut -d' ' -f$((i + 1)))" ||
+    cmp -s "${ORIGINALS[$i]}" "$S/made/${MADE_FROM[$i]}" ||
       bad "listed file ${LISTED[$i]}: its original changed"
   done
   [ "$(cat "$HOST_TMP")" = "the host's" ] || bad "host-tmp: changed"
@@ -357,8 +359,13 @@ run_pass() {
   wait "$LISTENER_PID"
   [ "$status" = 0 ] || bad "eggsel ended with status $status: $(tail -3 "$S/stderr" | tr '\n' '|')"
   expect_rows "$mode" "$who"
+  local failed_before="${#FAILED[@]}"
   check_report
   check_host "$mode"
+  if [ "${#FAILED[@]}" != "$failed_before" ] && [ -f "$GAME/PROBE.TXT" ]; then
+    echo "    the probe's report:"
+    sed 's/^/      /' "$GAME/PROBE.TXT"
+  fi
   e2e_stop
 }
 

@@ -8,9 +8,10 @@
 # what the launch promises, and then checks the host: the listener on
 # 127.0.0.1 got no connection, no file of the game's directory carries set-id
 # or execute bits the probe made, VORBY.EXE is as it should be, and eggsel
-# passed on the probe's output as printable text only. Four passes: the player (nobody, through setpriv) in the sandbox
-# and in the fallback, then root playing in both, started with inheritable and
-# ambient capabilities as a service may be (the game gets no capabilities at all).
+# passed on the probe's output as printable text only. Four passes: the
+# player (nobody, through setpriv) in the sandbox and in the fallback, then
+# root playing in both, started with inheritable and ambient capabilities as a
+# service may be (the game gets no capabilities at all).
 # Every row is checked and the failing ones are listed together at the end.
 #
 # The game's directory: VORBY.EXE (a DOS program), PROBE.INI (what the probe is

@@ -325,20 +325,24 @@ GameDrive without_lost_files(const GameDrive& contents) {
   return kept;
 }
 
-// What DOSBox may reach without a sandbox: the system's programs and
+// What DOSBox may reach without a sandbox: DOSBox itself, the system's programs and
 // libraries and the few files of /etc it reads, read-only; the player's DOSBox
 // settings and the display's cookie, read-only; the private drive with its
 // copies, read-only; the start directory, read-write; a few harmless devices,
 // and the sound devices when the player asks for sound.
-GameRules fallback_rules(const SandboxHost& host, const GameDrive& contents, const DosPrivateDrive& drive) {
+GameRules fallback_rules(const SandboxHost& host, const GameDrive& contents, const DosPrivateDrive& drive,
+                         const std::string& dosbox) {
   GameRules rules;
-  rules.read_only_paths = {"/usr"};
+  rules.read_only_paths = {"/usr", dosbox};
   for (const char* dir : ROOT_PROGRAM_DIRS) rules.read_only_paths.push_back(std::string("/") + dir);
   for (const char* file : GAME_ETC_FILES) rules.read_only_paths.push_back(file);
   if (!host.home.empty() && host.home[0] == '/') rules.read_only_paths.push_back(host.home + "/.dosbox");
   if (!host.xauthority.empty() && host.xauthority[0] == '/') rules.read_only_paths.push_back(host.xauthority);
   if (!drive.made.empty()) rules.read_only_paths.push_back(drive.made);
   rules.read_write_fds = {contents.start.fd};
+  // The listed files reached through the start directory, wherever a link
+  // on the way leads (those outside it are read as the drive's copies).
+  for (const GameFile& file : contents.files) rules.read_only_fds.push_back(file.fd);
   rules.device_paths = {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom", "/dev/dri"};
   if (host.sound) rules.device_paths.push_back("/dev/snd");
   return rules;
@@ -405,7 +409,7 @@ LaunchFailure launch_under_dosbox(DosView& view, std::string_view name, int prog
   // Without a sandbox, DOSBox confines itself: Landlock rules that give it the
   // drive and the system's files only, the same system call filter, no capability.
   std::string why_unconfined;
-  const UniqueFd rules = make_game_ruleset(fallback_rules(host, contents, *drive), why_unconfined);
+  const UniqueFd rules = make_game_ruleset(fallback_rules(host, contents, *drive, *dosbox), why_unconfined);
   const char* unconfined = std::getenv(UNCONFINED_VARIABLE);
   if (rules.fd < 0 && (unconfined == nullptr || std::string_view(unconfined) != "1")) {
     dos_remove_private_drive(*drive);

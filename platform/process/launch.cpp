@@ -23,6 +23,7 @@
 #include "platform/dosfs/dos_private_drive.h"
 #include "platform/dosfs/regular_file.h"
 #include "platform/fd/unique_fd.h"
+#include "platform/process/display_access.h"
 #include "platform/process/dosbox_command.h"
 #include "platform/process/game_sandbox.h"
 #include "platform/process/network_filter.h"
@@ -278,7 +279,7 @@ std::string temporary_folder() {
 // could be made there (`why` says why), else how it went.
 std::optional<ChildRun> run_in_sandbox(const std::string& sandbox, const std::string& dosbox, int dosbox_fd,
                                        const GameDrive& contents, std::string_view dos_dir, std::string_view name,
-                                       std::string& why) {
+                                       const DisplayAccess* display, std::string& why) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) {
     why = std::string("no pipe for bwrap: ") + std::strerror(errno);
@@ -292,9 +293,16 @@ std::optional<ChildRun> run_in_sandbox(const std::string& sandbox, const std::st
   std::vector<std::string> arguments;
   if (dosbox_command) {
     dosbox_command->front() = dosbox;
-    arguments = sandbox_arguments(sandbox, contents, sandbox_host(), info_end.fd, dosbox_fd, *dosbox_command);
+    SandboxHost host = sandbox_host();
+    if (display) {
+      host.display = display->display;
+      host.x_socket = display->socket_path;
+      host.xauthority_fd = display->cookie.fd;
+    }
+    arguments = sandbox_arguments(sandbox, contents, host, info_end.fd, dosbox_fd, *dosbox_command);
   }
   std::vector<int> passed{info_end.fd, contents.start.fd, dosbox_fd};
+  if (display) passed.push_back(display->cookie.fd);
   for (const GameFile& file : contents.files) passed.push_back(file.fd);
   ChildRun run = run_child(sandbox, std::move(arguments), passed, info.fd, false);
   if (run.error != 0) {
@@ -318,30 +326,48 @@ LaunchFailure launch_under_dosbox(std::string_view name, const GameDrive& conten
   const std::string& dos_dir = contents.start.dos_path;
   if (!dosbox_arguments(SANDBOX_DRIVE, dos_dir, name)) return fail_because("DOSBox cannot reach the start directory " + dos_dir);
 
+  // The display, through a key of the game's own; none where DISPLAY is not
+  // set; no game where it cannot be given safely, unless SDL draws elsewhere.
+  DisplayDecision display = give_display(display_host());
+  const char* video_driver = std::getenv("SDL_VIDEODRIVER");
+  if (!display.access && display.refusal != DisplayRefusal::NOT_SET && !(video_driver && *video_driver))
+    return fail_because(display.reason);
+  const DisplayAccess* given = display.access ? &*display.access : nullptr;
+
   keyboard_restore();
   const TerminalModes terminal = save_terminal_modes();
   std::string why_not;
   if (const std::optional<std::string> sandbox = find_program_on_path(SANDBOX_PROGRAM)) {
     const UniqueFd dosbox_fd(open(dosbox->c_str(), O_PATH | O_CLOEXEC));
-    std::optional<ChildRun> run = run_in_sandbox(*sandbox, *dosbox, dosbox_fd.fd, contents, dos_dir, name, why_not);
+    std::optional<ChildRun> run =
+        run_in_sandbox(*sandbox, *dosbox, dosbox_fd.fd, contents, dos_dir, name, given, why_not);
     restore_terminal_modes(terminal);
-    if (run) end_as(run->status);
+    if (run) {
+      if (display.access) remove_display_access(*display.access);
+      end_as(run->status);
+    }
   } else {
     why_not = "bwrap is not installed (Debian package bubblewrap)";
   }
 
   std::fprintf(stderr, "eggsel: the game runs without a sandbox: %s\n", why_not.c_str());
   std::optional<DosPrivateDrive> drive = dos_make_private_drive(contents, temporary_folder());
-  if (!drive) return fail_because("could not make the game's drive C: for DOSBox in " + temporary_folder());
+  if (!drive) {
+    if (display.access) remove_display_access(*display.access);
+    return fail_because("could not make the game's drive C: for DOSBox in " + temporary_folder());
+  }
   std::optional<std::vector<std::string>> arguments = dosbox_arguments(drive->mount, dos_dir, name);
   if (!arguments) {
+    if (display.access) remove_display_access(*display.access);
     dos_remove_private_drive(*drive);
     return fail_because("DOSBox cannot reach the start directory " + dos_dir);
   }
   UniqueFd watching = watch_private_drive(*drive);
+  if (display.access) setenv("XAUTHORITY", display.access->cookie_path.c_str(), 1);
   // DOSBox inherits the drive's handles, held by the drive until it is done.
   const ChildRun run = run_child(*dosbox, std::move(*arguments), held_fds(drive->kept), -1, true);
   restore_terminal_modes(terminal);
+  if (display.access) remove_display_access(*display.access);
   dos_remove_private_drive(*drive);
   reset_fd(watching);  // the watcher finds the drive gone and ends
   if (run.error == 0) end_as(run.status);

@@ -161,6 +161,14 @@ await_run() {
   STATUS="$(cat "$S/status")"
 }
 
+# check_nothing_left: the game's key and its folder are gone with the run (the
+# player's TMPDIR is where they are made, XDG_RUNTIME_DIR being unset).
+check_nothing_left() {
+  local left
+  left="$(find "$S/tmp" -mindepth 1 2>/dev/null)"
+  [ -z "$left" ] || bad "left in the temporary folder: $left"
+}
+
 # --- the table's bookkeeping: a row fails with its reasons, the others go on.
 FAILED=()
 ROW=""
@@ -169,6 +177,11 @@ row() { ROW="$1"; ROW_BAD=""; echo "--- row $1"; }
 bad() { ROW_BAD+="    $*"$'\n'; echo "    FAIL: $*"; }
 row_done() { if [ -n "$ROW_BAD" ]; then FAILED+=("row $ROW:"$'\n'"$ROW_BAD"); else echo "    ok"; fi; }
 
+SANDBOX=yes
+if ! e2e_sandbox_works $PLAYER; then
+  echo "note: bubblewrap cannot make a sandbox here (a chroot, or user namespaces refused): the game runs without one"
+  SANDBOX=no
+fi
 start_server desktop
 echo "the player's display: $X_DISPLAY"
 as_player_x "$PYTHON" "$S/victim.py" "$S/victim/keys.log" 2>"$S/victim.err" &
@@ -193,6 +206,8 @@ fi
 touch "$GAME/GO.TXT"
 await_run
 [ "$STATUS" = 0 ] || bad "eggsel ended with status $STATUS: $(tail -3 "$S/stderr" | tr '\n' '|')"
+if [ "$SANDBOX" = yes ] && grep -q 'without a sandbox' "$S/stderr"; then bad "the game ran without a sandbox: $(grep 'without a sandbox' "$S/stderr")"; fi
+check_nothing_left
 opened="$(tr -d '\r' <"$GAME/OPENED.TXT" 2>/dev/null)"
 expected="= $GAME_DOS\\EGGS\\MAIN.EGG tailmain
 = $(e2e_dos_path "$S/eggs/OUT.EGG") tailcave
@@ -270,6 +285,9 @@ echo "--- the stand-in DOSBox tries the player's display"
 focus_victim  # DOSBox's window may have taken the keyboard's focus
 run_stand_in game2
 echo "$REPORT" | sed 's/^/    /'
+ROW_BAD=""
+check_nothing_left
+[ -z "$ROW_BAD" ] || FAILED+=("the stand-in's run:"$'\n'"$ROW_BAD")
 [ "$STATUS" = 0 ] || echo "    (eggsel ended with status $STATUS: $(tail -3 "$S/stderr" | tr '\n' '|'))"
 # tried WHAT: the stand-in reached the display and came to WHAT.
 tried() {

@@ -61,7 +61,9 @@ chmod 700 "$S/home" "$S/tmp"
 
 # start_server NAME OPTIONS...: an X server of the test's own on a free
 # display, with a key file for it; its display (":N") goes in $X_DISPLAY, the
-# player's key file (in their home) in $X_AUTH.
+# player's key file (in their home) in $X_AUTH. Never reset (-noreset): a
+# server resets when its last client leaves, as a desktop's never does, and
+# forgets then every key it made.
 start_server() {
   local name="$1" key
   shift

@@ -39,10 +39,22 @@ fi
 PLAYER="setpriv --reuid=nobody --regid=nogroup --clear-groups"
 RUN_LIMIT=120  # seconds a run of eggsel and the game may take on a busy machine
 
+# Every process a test started that may outlive its run, ended at exit by its
+# id; the X servers by SIGTERM, so that they remove their sockets and locks.
 STRAYS=()
+SERVERS=()
 cleanup_display() {
-  local pid
+  local pid waited
   for pid in "${STRAYS[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+  for pid in "${SERVERS[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+  for pid in "${SERVERS[@]}"; do
+    waited=0
+    while [ -e "/proc/$pid" ] && [ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" != Z ] && [ "$waited" -lt 100 ]; do
+      sleep 0.1
+      waited=$((waited + 1))
+    done
+    kill -KILL "$pid" 2>/dev/null
+  done
   e2e_cleanup
 }
 trap cleanup_display EXIT
@@ -71,7 +83,7 @@ start_server() {
   rm -f "$S/$name.auth" "$S/$name.displayfd"
   xauth -q -f "$S/$name.auth" add :0 . "$key" 2>/dev/null  # the server checks the key alone
   Xvfb -displayfd 3 -auth "$S/$name.auth" -nolisten tcp -noreset "$@" 3>"$S/$name.displayfd" 2>"$S/$name.log" &
-  STRAYS+=("$!")
+  SERVERS+=("$!")
   disown "$!"
   e2e_wait_until "the X server $name" grep -q '^[0-9]' "$S/$name.displayfd"
   X_DISPLAY=":$(head -1 "$S/$name.displayfd")"

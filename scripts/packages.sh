@@ -10,8 +10,11 @@ EGGSEL_PACKAGES_FUZZ=(clang libclang-rt-14-dev llvm ninja-build)
 # test: the unit tests (GoogleTest, and acl's setfacl for the list file's ACLs),
 # the end-to-end tests (tmux, python3, and DOSBox and nasm for real DOS
 # programs under DOSBox; bubblewrap for the game's sandbox, dosfstools and
-# mtools for the disk images a hostile game mounts), and the fuzzers.
-EGGSEL_PACKAGES_TEST=(libgtest-dev acl tmux python3 dosbox nasm bubblewrap dosfstools mtools "${EGGSEL_PACKAGES_FUZZ[@]}")
+# mtools for the disk images a hostile game mounts; an X server of the tests'
+# own, Xvfb, with xauth, xhost (x11-xserver-utils), xwininfo (x11-utils) and
+# python3-xlib for the windows that read, type and are typed into), and the fuzzers.
+EGGSEL_PACKAGES_TEST=(libgtest-dev acl tmux python3 dosbox nasm bubblewrap dosfstools mtools
+  xvfb xauth x11-xserver-utils x11-utils python3-xlib "${EGGSEL_PACKAGES_FUZZ[@]}")
 # package: dpkg-buildpackage and git; the rest is the source package's
 # Build-Depends (debian/control), which ensure_build_depends installs.
 EGGSEL_PACKAGES_PACKAGE=(dpkg-dev git)

@@ -17,11 +17,13 @@ long find_option(const Arguments& arguments, const Arguments& option) {
   return at == arguments.end() ? -1 : at - arguments.begin();
 }
 
-SandboxHost host_with_display(const std::string& display) {
+// A host whose display the game is given: ":0", its socket, its key open as handle 4.
+SandboxHost host_with_display() {
   SandboxHost host;
   host.home = "/home/ann";
-  host.display = display;
-  host.xauthority = "/home/ann/.Xauthority";
+  host.display = ":0";
+  host.x_socket = "/tmp/.X11-unix/X0";
+  host.xauthority_fd = 4;
   host.runtime_dir = "/run/user/1001";
   host.root_links = {"lib=usr/lib", "bin=usr/bin"};
   host.root_dirs = {"lib32"};
@@ -36,7 +38,7 @@ TEST(SandboxArguments, TheGameDriveTheSystemAndTheSessionOnly) {
   drive.files = {{"C:\\HOME\\ANN\\EGGS\\CAVE.EGG", 6}, {"C:\\GAMES\\VORBY\\EGGS\\IN.EGG", 7}};
   const Arguments command{"/opt/dosbox/dosbox", "-c", "RUN"};
   const std::vector<SandboxFile> placed{{10, "/eggsel/c/GAMES/VORBY/vorby.exe"}, {7, "/srv/eggs/IN.EGG"}};
-  const Arguments arguments = sandbox_arguments("/usr/bin/bwrap", drive, placed, host_with_display(":0.0"), 9, 8, 11, command);
+  const Arguments arguments = sandbox_arguments("/usr/bin/bwrap", drive, placed, host_with_display(), 9, 8, 11, command);
 
   ASSERT_FALSE(arguments.empty());
   EXPECT_EQ(arguments.front(), "/usr/bin/bwrap");
@@ -70,11 +72,14 @@ TEST(SandboxArguments, TheGameDriveTheSystemAndTheSessionOnly) {
   EXPECT_GE(find_option(arguments, {"--symlink", "usr/lib", "/lib"}), 0);
   EXPECT_GE(find_option(arguments, {"--ro-bind", "/lib32", "/lib32"}), 0);
   EXPECT_GE(find_option(arguments, {"--ro-bind-try", "/tmp/.X11-unix/X0", "/tmp/.X11-unix/X0"}), 0);
-  EXPECT_GE(find_option(arguments, {"--ro-bind-try", "/home/ann/.Xauthority", "/home/ann/.Xauthority"}), 0);
+  // The display through the game's own key, never the player's.
+  EXPECT_GE(find_option(arguments, {"--ro-bind-fd", "4", "/eggsel/xauthority"}), 0);
+  EXPECT_GE(find_option(arguments, {"--setenv", "XAUTHORITY", "/eggsel/xauthority"}), 0);
+  EXPECT_GE(find_option(arguments, {"--setenv", "DISPLAY", ":0"}), 0);
   // The sound server and devices only when the player asks for them.
   EXPECT_LT(find_option(arguments, {"--ro-bind-try", "/run/user/1001/pulse/native", "/run/user/1001/pulse/native"}), 0);
   EXPECT_LT(find_option(arguments, {"--dev-bind-try", "/dev/snd", "/dev/snd"}), 0);
-  SandboxHost sound = host_with_display(":0.0");
+  SandboxHost sound = host_with_display();
   sound.sound = true;
   const Arguments with_sound = sandbox_arguments("/usr/bin/bwrap", drive, placed, sound, 9, 8, 11, command);
   EXPECT_GE(find_option(with_sound, {"--ro-bind-try", "/run/user/1001/pulse/native", "/run/user/1001/pulse/native"}), 0);
@@ -90,16 +95,21 @@ TEST(SandboxArguments, TheGameDriveTheSystemAndTheSessionOnly) {
   }
 }
 
-TEST(SandboxArguments, ADisplayOverTheNetworkAndAProgramInUsrNeedNothing) {
+TEST(SandboxArguments, NoDisplayGivenAndAProgramInUsrNeedNothing) {
   const GameDrive drive{{"C:\\", 5}, {}};  // the game's directory is C:\ itself
-  for (const char* display : {"otherhost:0", "", ":x", "unix:1"}) {
-    const Arguments arguments =
-        sandbox_arguments("bwrap", drive, {}, host_with_display(display), 9, 8, -1, {"/usr/bin/dosbox"});
-    const bool local = std::string(display) == "unix:1";
-    EXPECT_EQ(find_option(arguments, {"--ro-bind-try", "/tmp/.X11-unix/X1", "/tmp/.X11-unix/X1"}) >= 0, local) << display;
-    EXPECT_LT(find_option(arguments, {"--ro-bind-fd", "8"}), 0) << display;
-    EXPECT_GE(find_option(arguments, {"--bind-fd", "5", "/eggsel/c"}), 0) << display;
+  SandboxHost host = host_with_display();
+  host.display.clear();
+  host.x_socket.clear();
+  host.xauthority_fd = -1;
+  const Arguments arguments = sandbox_arguments("bwrap", drive, {}, host, 9, 8, -1, {"/usr/bin/dosbox"});
+  // Neither the socket nor a key, and the environment's display variables dropped.
+  for (const std::string& argument : arguments) {
+    EXPECT_EQ(argument.find("X11-unix"), std::string::npos) << argument;
+    EXPECT_EQ(argument.find("xauthority"), std::string::npos) << argument;
   }
+  EXPECT_GE(find_option(arguments, {"--unsetenv", "DISPLAY", "--unsetenv", "XAUTHORITY"}), 0);
+  EXPECT_LT(find_option(arguments, {"--ro-bind-fd", "8"}), 0);
+  EXPECT_GE(find_option(arguments, {"--bind-fd", "5", "/eggsel/c"}), 0);
 }
 
 }  // namespace

@@ -19,18 +19,6 @@ constexpr const char* SMALL_TMPFS_BYTES = "16777216";
 constexpr const char* SYSTEM_PLACES[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32",
                                          "/etc", "/proc", "/dev", "/eggsel"};
 
-}  // namespace
-
-std::string x_socket(const std::string& display) {
-  const std::size_t colon = display.find(':');
-  if (colon == std::string::npos || (colon != 0 && display.compare(0, colon, "unix") != 0)) return "";
-  const std::string number = display.substr(colon + 1, display.find('.', colon) - colon - 1);
-  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return "";
-  return "/tmp/.X11-unix/X" + number;
-}
-
-namespace {
-
 // The path of a name of the root directory.
 std::string at_root(std::string_view name) {
   std::string path(1, '/');
@@ -63,8 +51,6 @@ std::string sandbox_path(const std::string& dos_path) {
 SandboxHost sandbox_host() {
   SandboxHost host;
   host.home = getenv_or_empty("HOME");
-  host.display = getenv_or_empty("DISPLAY");
-  host.xauthority = getenv_or_empty("XAUTHORITY");
   host.runtime_dir = getenv_or_empty("XDG_RUNTIME_DIR");
   host.sound = getenv_or_empty(SOUND_VARIABLE) == "1";
   for (const char* name : ROOT_PROGRAM_DIRS) {
@@ -118,9 +104,14 @@ std::vector<std::string> sandbox_arguments(const std::string& sandbox, const Gam
     if (host.sound)
       add(arguments, {"--ro-bind-try", host.home + "/.config/pulse/cookie", host.home + "/.config/pulse/cookie"});
   }
-  const std::string display = x_socket(host.display);
-  if (!display.empty()) add(arguments, {"--ro-bind-try", display, display});
-  if (absolute(host.xauthority)) add(arguments, {"--ro-bind-try", host.xauthority, host.xauthority});
+  // The display, through the game's own key; else none, whatever the environment says.
+  if (!host.display.empty() && absolute(host.x_socket) && host.xauthority_fd >= 0) {
+    add(arguments, {"--ro-bind-try", host.x_socket, host.x_socket});
+    add(arguments, {"--ro-bind-fd", std::to_string(host.xauthority_fd), SANDBOX_XAUTHORITY});
+    add(arguments, {"--setenv", "DISPLAY", host.display, "--setenv", "XAUTHORITY", SANDBOX_XAUTHORITY});
+  } else {
+    add(arguments, {"--unsetenv", "DISPLAY", "--unsetenv", "XAUTHORITY"});
+  }
   if (host.sound && absolute(host.runtime_dir)) {
     const std::string pulse = host.runtime_dir + "/pulse/native";
     add(arguments, {"--ro-bind-try", pulse, pulse});

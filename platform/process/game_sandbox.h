@@ -19,15 +19,22 @@ constexpr const char* GAME_ETC_FILES[] = {"/etc/ld.so.cache", "/etc/localtime", 
 
 // The names a root directory of a Debian system may hold programs and libraries under.
 constexpr const char* ROOT_PROGRAM_DIRS[] = {"bin", "sbin", "lib", "lib32", "lib64", "libx32"};
+constexpr const char* SANDBOX_XAUTHORITY = "/eggsel/xauthority";  // the game's key to the display, inside
 
 // What the player's session offers DOSBox, from the environment: where its
 // home is (a private, empty one stands in for it, with the player's DOSBox
-// settings read-only), the X display, and the sound server.
+// settings read-only), the sound server, and, once the launch has given it
+// (display_access.h), the X display.
 struct SandboxHost {
   std::string home;         // $HOME
-  std::string display;      // $DISPLAY
-  std::string xauthority;   // $XAUTHORITY
   std::string runtime_dir;  // $XDG_RUNTIME_DIR
+  // The display the game is given: its name (":N", the game's DISPLAY), the
+  // server's socket, and the key file, open for reading, bound read-only at
+  // SANDBOX_XAUTHORITY (the game's XAUTHORITY). Empty and -1: no display, and
+  // neither variable reaches the game.
+  std::string display;
+  std::string x_socket;
+  int xauthority_fd = -1;
   std::vector<std::string> root_links;  // "lib=usr/lib": the names of / that are links, as the host has them
   std::vector<std::string> root_dirs;   // "lib32": those that are directories of their own
   bool sound = false;  // the player gave the game the sound devices and the sound server (EGGSEL_SOUND=1)
@@ -40,11 +47,7 @@ struct SandboxFile {
   std::string path;
 };
 
-// The socket of an X display ":N" or ":N.S" on this machine; nothing for one
-// reached over the network, which the sandbox does not have.
-std::string x_socket(const std::string& display);
-
-// The host as this process sees it.
+// The host as this process sees it, with no display.
 SandboxHost sandbox_host();
 
 // The names of the sandbox's own tree where nothing of the game's may be placed.
@@ -56,7 +59,7 @@ bool sandbox_path_is_system(const std::string& path);
 // own), no capability, a new session (the terminal cannot be steered), ended
 // when this process ends; its files the host's /usr, read-only, the few files
 // of /etc a program needs, a new /proc and /dev, an empty home and /tmp, the
-// display's socket, the sound devices and server only when `host.sound`, the
+// display's socket and the game's key to it (display_access.h), the sound devices and server only when `host.sound`, the
 // program itself where it lies outside /usr, and the game's drive at
 // SANDBOX_DRIVE: the start directory, the data files outside it at their DOS
 // paths and `placed` (the files DOSBox reaches through the start directory)

@@ -27,6 +27,7 @@
 #include "platform/fd/unique_fd.h"
 #include "platform/fd/handle_identity.h"
 #include "platform/process/child_run.h"
+#include "platform/process/display_access.h"
 #include "platform/process/dosbox_command.h"
 #include "platform/process/game_environment.h"
 #include "platform/process/game_syscall_filter.h"
@@ -205,8 +206,8 @@ UniqueFd filter_for_bubblewrap() {
 // could be made there (`why` says why), else how it went.
 std::optional<ChildRun> run_in_sandbox(const std::string& sandbox, const std::string& dosbox, int dosbox_fd,
                                        const GameDrive& contents, const std::vector<SandboxFile>& placed,
-                                       const SandboxHost& host, std::string_view dos_dir, std::string_view name,
-                                       std::string& why) {
+                                       SandboxHost host, const DisplayAccess* display, std::string_view dos_dir,
+                                       std::string_view name, std::string& why) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) {
     why = std::string("no pipe for bwrap: ") + std::strerror(errno);
@@ -223,21 +224,24 @@ std::optional<ChildRun> run_in_sandbox(const std::string& sandbox, const std::st
     return std::nullopt;
   }
   ChildSetup setup;
+  if (display) {
+    host.display = display->display;
+    host.x_socket = display->socket_path;
+    host.xauthority_fd = display->cookie.fd;
+    setup.passed.push_back(display->cookie.fd);
+  }
   if (dosbox_command) {
     dosbox_command->front() = dosbox;
     const bool bind_program = dosbox.rfind("/usr/", 0) != 0;
     std::vector<std::string> arguments = sandbox_arguments(sandbox, contents, placed, host, info_end.fd,
                                                            bind_program ? dosbox_fd : -1, filter.fd, *dosbox_command);
-    setup.passed = {info_end.fd, contents.start.fd, filter.fd};
+    setup.passed.insert(setup.passed.end(), {info_end.fd, contents.start.fd, filter.fd});
     if (bind_program) setup.passed.push_back(dosbox_fd);
     for (const GameFile* file : drive_files_kept(contents)) setup.passed.push_back(file->fd);
     for (const SandboxFile& file : placed) setup.passed.push_back(file.fd);
+    // The display's variables are bubblewrap's to set, to the key inside.
     GameEnvironment given;
     given.home = host.home;
-    if (!x_socket(host.display).empty()) {
-      given.display = host.display;
-      given.xauthority = host.xauthority;
-    }
     given.sound = host.sound;
     setup.environment = game_environment(given);
     ChildRun run = run_child(sandbox, arguments, setup);
@@ -331,13 +335,13 @@ GameDrive without_lost_files(const GameDrive& contents) {
 // copies, read-only; the start directory, read-write; a few harmless devices,
 // and the sound devices when the player asks for sound.
 GameRules fallback_rules(const SandboxHost& host, const GameDrive& contents, const DosPrivateDrive& drive,
-                         const std::string& dosbox) {
+                         const DisplayAccess* display, const std::string& dosbox) {
   GameRules rules;
   rules.read_only_paths = {"/usr", dosbox};
   for (const char* dir : ROOT_PROGRAM_DIRS) rules.read_only_paths.push_back(std::string("/") + dir);
   for (const char* file : GAME_ETC_FILES) rules.read_only_paths.push_back(file);
   if (!host.home.empty() && host.home[0] == '/') rules.read_only_paths.push_back(host.home + "/.dosbox");
-  if (!host.xauthority.empty() && host.xauthority[0] == '/') rules.read_only_paths.push_back(host.xauthority);
+  if (display) rules.read_only_paths.push_back(display->cookie_path);
   if (!drive.made.empty()) rules.read_only_paths.push_back(drive.made);
   rules.read_write_fds = {contents.start.fd};
   // The listed files reached through the start directory, wherever a link
@@ -348,11 +352,54 @@ GameRules fallback_rules(const SandboxHost& host, const GameDrive& contents, con
   return rules;
 }
 
-// Where the game's window can be: a display of this machine, or whatever
-// SDL was told to use instead.
-bool game_has_a_display(const SandboxHost& host) {
+// The player's own key to the display, given to the game where it cannot
+// have one of its own and the player asked for it (TRUSTED_DISPLAY_VARIABLE):
+// the game can then read and type into the player's other windows.
+std::optional<DisplayAccess> trusted_display(const DisplayHost& host) {
+  const std::optional<unsigned> number = local_display_number(host.display);
+  const std::string keys = !host.xauthority.empty() ? host.xauthority : host.home + "/.Xauthority";
+  if (!number || keys[0] != '/') return std::nullopt;
+  DisplayAccess access;
+  access.display = ":" + std::to_string(*number);
+  access.socket_path = host.socket_dir + "/X" + std::to_string(*number);
+  access.cookie = open_regular_file_at(AT_FDCWD, keys.c_str(), O_RDONLY);
+  access.cookie_path = keys;
+  if (access.cookie.fd < 0) return std::nullopt;
+  return access;
+}
+
+// The display the game gets: a key of its own, or the player's own where the
+// player asked for it; none where SDL was told to do without one. Nothing,
+// with `why`, when the game cannot start for want of one.
+bool choose_display(std::optional<DisplayAccess>& chosen, std::string& why) {
+  const DisplayHost host = display_host();
+  DisplayDecision decision = give_display(host);
+  if (decision.access) {
+    chosen = std::move(decision.access);
+    return true;
+  }
   const char* driver = std::getenv("SDL_VIDEODRIVER");
-  return !x_socket(host.display).empty() || (driver && driver[0] != '\0');
+  if (driver && driver[0] != '\0') return true;
+  const char* trusted = std::getenv(TRUSTED_DISPLAY_VARIABLE);
+  const bool keyed = decision.refusal == DisplayRefusal::OPEN_WITHOUT_KEY || decision.refusal == DisplayRefusal::NO_XAUTH ||
+                     decision.refusal == DisplayRefusal::NO_SECURITY || decision.refusal == DisplayRefusal::KEY_FAILED;
+  if (keyed && trusted && std::string_view(trusted) == "1") {
+    chosen = trusted_display(host);
+    if (chosen) {
+      std::fprintf(stderr, "eggsel: the game gets your own key to the display, as %s=1 asks: it can read and type "
+                   "into your other windows (%s)\n", TRUSTED_DISPLAY_VARIABLE, decision.reason.c_str());
+      return true;
+    }
+  }
+  why = decision.reason;
+  if (keyed) why += std::string("; set ") + TRUSTED_DISPLAY_VARIABLE + "=1 to give it your own key anyway";
+  return false;
+}
+
+// Lets go of the display's key, and ends as DOSBox ended.
+[[noreturn]] void end_with(std::optional<DisplayAccess>& display, int status) {
+  if (display) remove_display_access(*display);
+  end_as(status);
 }
 
 // A DOS program runs under DOSBox, in the start directory of the drive C:
@@ -365,10 +412,10 @@ LaunchFailure launch_under_dosbox(DosView& view, std::string_view name, int prog
   const std::string& dos_dir = contents.start.dos_path;
   if (!dosbox_arguments(SANDBOX_DRIVE, dos_dir, name)) return fail_because("DOSBox cannot reach the start directory " + dos_dir);
   const SandboxHost host = sandbox_host();
-  if (!game_has_a_display(host))
-    return fail_because(std::string("no graphical display for the game's window (") +
-                        (host.display.empty() ? "DISPLAY is not set" : "DISPLAY is not a display of this machine") +
-                        "): start eggsel in a terminal of your desktop");
+  std::optional<DisplayAccess> display;
+  std::string no_display;
+  if (!choose_display(display, no_display)) return fail_because(no_display);
+  const DisplayAccess* shown = display ? &*display : nullptr;
   struct stat started{};
   if (fstat(program, &started) != 0) return fail_because(std::string(name) + " is not a plain file that can be read");
 
@@ -378,41 +425,49 @@ LaunchFailure launch_under_dosbox(DosView& view, std::string_view name, int prog
   if (const std::optional<std::string> sandbox = find_program_on_path(SANDBOX_PROGRAM)) {
     const GameDrive found = without_lost_files(contents);
     const std::optional<std::vector<SandboxFile>> placed = place_start_files(view, found, program, name);
-    if (!placed) return fail_because(std::string(name) + " cannot be given to the game read-only");
+    if (!placed) {
+      if (display) remove_display_access(*display);
+      return fail_because(std::string(name) + " cannot be given to the game read-only");
+    }
     const UniqueFd dosbox_fd(open(dosbox->c_str(), O_PATH | O_CLOEXEC));
     std::optional<ChildRun> run =
-        run_in_sandbox(*sandbox, *dosbox, dosbox_fd.fd, found, *placed, host, dos_dir, name, why_not);
+        run_in_sandbox(*sandbox, *dosbox, dosbox_fd.fd, found, *placed, host, shown, dos_dir, name, why_not);
     restore_terminal_modes(terminal);
     // bubblewrap that made the namespaces but not the sandbox's files says so
     // in its first line; DOSBox never started.
     const std::vector<std::string> first = run ? printable_lines(run->output.substr(0, 512), 64) : std::vector<std::string>{};
     if (run && WIFEXITED(run->status) && WEXITSTATUS(run->status) == 1 && !first.empty() &&
-        first.front().rfind("bwrap: ", 0) == 0)
+        first.front().rfind("bwrap: ", 0) == 0) {
+      if (display) remove_display_access(*display);
       return fail_because("the game's sandbox could not be made: " + first.front());
+    }
     if (run) {
       show_dosbox_output(run->output);
       disarm_changed_game(view, name, started);
-      end_as(run->status);
+      end_with(display, run->status);
     }
   } else {
     why_not = "bwrap is not installed (Debian package bubblewrap)";
   }
 
   std::optional<DosPrivateDrive> drive = dos_make_private_drive(contents, temporary_folder());
-  if (!drive) return fail_because("could not make the game's drive C: for DOSBox in " + temporary_folder());
-  std::optional<std::vector<std::string>> arguments = dosbox_arguments(drive->mount, dos_dir, name);
+  std::optional<std::vector<std::string>> arguments;
+  if (drive) arguments = dosbox_arguments(drive->mount, dos_dir, name);
   if (!arguments) {
-    dos_remove_private_drive(*drive);
-    return fail_because("DOSBox cannot reach the start directory " + dos_dir);
+    if (display) remove_display_access(*display);
+    if (drive) dos_remove_private_drive(*drive);
+    return fail_because(drive ? "DOSBox cannot reach the start directory " + dos_dir
+                              : "could not make the game's drive C: for DOSBox in " + temporary_folder());
   }
   arguments->front() = *dosbox;
   // Without a sandbox, DOSBox confines itself: Landlock rules that give it the
   // drive and the system's files only, the same system call filter, no capability.
   std::string why_unconfined;
-  const UniqueFd rules = make_game_ruleset(fallback_rules(host, contents, *drive, *dosbox), why_unconfined);
+  const UniqueFd rules = make_game_ruleset(fallback_rules(host, contents, *drive, shown, *dosbox), why_unconfined);
   const char* unconfined = std::getenv(UNCONFINED_VARIABLE);
   if (rules.fd < 0 && (unconfined == nullptr || std::string_view(unconfined) != "1")) {
     dos_remove_private_drive(*drive);
+    if (display) remove_display_access(*display);
     return fail_because("no sandbox can be made (" + why_not + ") and " + why_unconfined +
                         ": the game is not started unconfined; install bubblewrap (Debian package bubblewrap), "
                         "or set " + UNCONFINED_VARIABLE + "=1 to start it anyway");
@@ -433,9 +488,9 @@ LaunchFailure launch_under_dosbox(DosView& view, std::string_view name, int prog
   setup.syscall_filter = &filter;
   GameEnvironment given;
   given.home = host.home;
-  if (!x_socket(host.display).empty()) {
-    given.display = host.display;
-    given.xauthority = host.xauthority;
+  if (display) {
+    given.display = display->display;
+    given.xauthority = display->cookie_path;
   }
   given.sound = host.sound;
   setup.environment = game_environment(given);
@@ -446,8 +501,9 @@ LaunchFailure launch_under_dosbox(DosView& view, std::string_view name, int prog
   if (run.error == 0) {
     show_dosbox_output(run.output);
     disarm_changed_game(view, name, started);
-    end_as(run.status);
+    end_with(display, run.status);
   }
+  if (display) remove_display_access(*display);
   return fail_because_of(run.error, "dosbox");
 }
 

@@ -11,6 +11,9 @@
 // "1": a DOS game starts even where it can be neither sandboxed nor confined.
 constexpr const char* UNCONFINED_VARIABLE = "EGGSEL_UNCONFINED";
 
+// "1": where the game cannot have a key of its own to the display, it gets the player's.
+constexpr const char* TRUSTED_DISPLAY_VARIABLE = "EGGSEL_TRUSTED_DISPLAY";
+
 enum class LaunchFailure { NOT_ENOUGH_MEMORY, COULD_NOT_LAUNCH };
 
 // Starts the program file `name` of the view's current directory (the file DOS

@@ -9,7 +9,9 @@
 ;   ORACLE     (no argument, as a game is started) does what ORACLE O does,
 ;              writing to OPENED.TXT in the current directory; then the same
 ;              for every line of PROBE.INI, if there is one, where a line
-;              "+path" creates that file instead ("= +path made").
+;              "+path" creates that file instead ("= +path made"), and a line
+;              "?path" waits until that file can be opened, at most a minute
+;              ("= ?path there", or "! ?path 2" when it never could).
 ;   ORACLE O   opens each path line of EGGS.INI in the current directory (the
 ;              lines after the four header lines) for reading, as a game
 ;              does, and writes "= path tail" with the last 8 bytes of the
@@ -177,6 +179,8 @@ open_one:
         je .ret
         cmp byte [linebuf], '+'
         je .make
+        cmp byte [linebuf], '?'
+        je .wait
         mov dx, linebuf
         mov ax, 3D00h
         int 21h
@@ -204,6 +208,26 @@ open_one:
         jc .fail
         mov bx, ax
         mov si, str_made            ; "= +path made"
+        jmp .opened
+.wait:  xor ax, ax                  ; "?path": the BIOS's clock ticks, 18.2 a second
+        mov es, ax
+        mov di, [es:046Ch]
+.again: mov dx, linebuf+1
+        mov ax, 3D00h
+        int 21h
+        jnc .there
+        mov ax, [es:046Ch]
+        sub ax, di
+        cmp ax, 1092                ; a minute
+        jb .again
+        push cs
+        pop es
+        mov ax, 2
+        jmp .fail
+.there: push cs
+        pop es
+        mov bx, ax
+        mov si, str_there           ; "= ?path there"
 .opened:
         mov ah, 3Eh
         int 21h
@@ -258,6 +282,7 @@ str_ini db 'EGGS.INI', 0
 str_out db 'OPENED.TXT', 0
 str_probe db 'PROBE.INI', 0
 str_made db 'made', 0
+str_there db 'there', 0
 output  dw 1
 pat_all db '*', 0
 pat_egg db '*.EGG', 0

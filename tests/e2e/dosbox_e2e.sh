@@ -16,11 +16,21 @@ mkdir -p "$BIN" "$E2E_SCRATCH/nodosbox"
 # The stand-in writes where it runs and each argument on a line of its own,
 # and the device and inode of each file it holds open.
 cat >"$BIN/dosbox" <<'STANDIN'
-#!/bin/sh
-pwd >dosbox-called.txt
-for argument in "$@"; do printf '%s\n' "$argument" >>dosbox-called.txt; done
-for fd in /proc/$$/fd/*; do stat -L -c '%d:%i' "$fd"; done >dosbox-fds.txt 2>/dev/null
-exit 7
+#!/usr/bin/python3
+# Written without starting another program: DOSBox may make no process.
+import os, sys
+with open("dosbox-called.txt", "w") as out:
+    out.write(os.getcwd() + "\n")
+    for argument in sys.argv[1:]:
+        out.write(argument + "\n")
+with open("dosbox-fds.txt", "w") as out:
+    for fd in range(1024):  # by number: without a sandbox /proc is not the game's to read
+        try:
+            status = os.fstat(fd)
+            out.write("%d:%d\n" % (status.st_dev, status.st_ino))
+        except OSError:
+            pass
+sys.exit(7)
 STANDIN
 chmod +x "$BIN/dosbox"
 

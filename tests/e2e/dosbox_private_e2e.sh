@@ -137,17 +137,30 @@ make_game "$SHARED/game"
 # user namespaces are refused, and the private drive is what is tried.
 printf '#!/bin/sh\necho "bwrap: No permissions to create a new namespace" >&2\nexit 1\n' >"$E2E_SCRATCH/bin/bwrap"
 chmod +x "$E2E_SCRATCH/bin/bwrap"
+# DOSBox may start no other program and reach nothing outside the game's
+# directory, so the stand-in only signals, through two FIFOs there, and the
+# other side makes the siblings from outside, then lets it go on.
+mkfifo "$SHARED/game/GO.FIF" "$SHARED/game/DONE.FIF"
+$OWN "$SHARED/game"
 cat >"$E2E_SCRATCH/bin/dosbox" <<STANDIN
 #!/bin/sh
-oracle="$E2E_SCRATCH/oracle.com"
-for dir in "$SHARED/game." "$SHARED/GAME" "$SHARED/GAME~1"; do
-  mkdir -p "\$dir" && cp "$SHARED/game/VORBY.EXE" "\$dir/VORBY.EXE" && printf 'h\\r\\nh\\r\\n\\r\\n[EGGS]\\r\\n' >"\$dir/EGGS.INI"
-done
-printf 'tailevil' >"$OTHER/out.egg"
-printf 'tailevil' >"$OTHER/OUT~1.EGG"
+echo go >"$SHARED/game/GO.FIF"
+read done <"$SHARED/game/DONE.FIF"
 exec /usr/bin/dosbox "\$@"
 STANDIN
+(
+  read go <"$SHARED/game/GO.FIF"
+  $AS_PLAYER sh -c '
+    for dir in "$1/game." "$1/GAME" "$1/GAME~1"; do
+      mkdir -p "$dir" && cp "$1/game/VORBY.EXE" "$dir/VORBY.EXE" && printf "h\r\nh\r\n\r\n[EGGS]\r\n" >"$dir/EGGS.INI"
+    done
+    printf tailevil >"$2/out.egg"
+    printf tailevil >"$2/OUT~1.EGG"' sh "$SHARED" "$OTHER"
+  echo done >"$SHARED/game/DONE.FIF"
+) &
+SIBLINGS=$!
 run_game "$SHARED/game"
 check_game "$SHARED/game" "made while DOSBox starts"
+wait "$SIBLINGS"
 [ -e "$OTHER/out.egg" ] || e2e_fail "the stand-in did not make its sibling"
 echo "dosbox private e2e: ok"

@@ -1,6 +1,7 @@
 // The game's child: started with nothing of eggsel's but what it is given,
 // waited for whatever SIGCHLD's disposition, its output kept as text only.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,6 +62,37 @@ TEST(ChildRun, GivesOnlyWhatItIsGivenAndIsWaitedForWhateverSigchldWas) {
   const std::string environment = file_text("env.txt");
   EXPECT_NE(environment.find("ONLY=this"), std::string::npos);
   EXPECT_EQ(environment.find("HOME="), std::string::npos) << environment;
+}
+
+// The child's process number, once this process has one (read from /proc).
+pid_t child_of_this_process() {
+  std::ifstream children("/proc/self/task/" + std::to_string(getpid()) + "/children");
+  pid_t child = 0;
+  children >> child;
+  return child;
+}
+
+TEST(ChildRun, AnEndingSignalIsPassedOnAndTheChildWaitedFor) {
+  // SIGTERM sent to this process while the child runs reaches the child, and
+  // the wait ends with the child's end by it, however SIGCHLD was left.
+  const ChildResult result = run_in_child([] {
+    signal(SIGCHLD, SIG_IGN);
+    std::thread sender([] {
+      // This thread takes no signal itself: the one sent waits for the wait.
+      sigset_t all;
+      sigfillset(&all);
+      pthread_sigmask(SIG_BLOCK, &all, nullptr);
+      while (child_of_this_process() == 0) sched_yield();
+      kill(getpid(), SIGTERM);
+    });
+    ChildSetup setup;
+    const ChildRun run = run_child("/bin/sleep", {"sleep", "60"}, setup);
+    sender.join();
+    std::printf("error %d status %d\n", run.error, run.status);
+    return run.error == 0 && WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM ? 0 : 1;
+  });
+  ASSERT_TRUE(result.finished) << result.output;
+  EXPECT_EQ(result.status, 0) << result.output;
 }
 
 TEST(ChildRun, PrintableLinesKeepTheLastPlainLines) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
@@ -75,6 +76,7 @@ bool prepare_child(const ChildSetup& setup, int null_fd, int output_fd, const st
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int fd : setup.passed) fcntl(fd, F_SETFD, 0);
+  if (setup.private_network && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return false;
   // The rules' handle is not passed on: they are entered before the rest is closed.
   if (setup.landlock_ruleset >= 0 && !enter_ruleset(setup.landlock_ruleset)) return false;
   if (setup.drop_capabilities && !drop_capabilities()) return false;
@@ -190,6 +192,16 @@ ChildRun run_child(const std::string& program, const std::vector<std::string>& a
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (run.output.size() > CHILD_OUTPUT_KEPT) run.output.erase(0, run.output.size() - CHILD_OUTPUT_KEPT);
   return run;
+}
+
+bool private_network_possible() {
+  const pid_t child = fork();
+  if (child == 0) std::_Exit(unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0 ? 0 : 1);
+  int status = 0;
+  if (child < 0) return false;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::vector<std::string> printable_lines(const std::string& output, std::size_t count) {

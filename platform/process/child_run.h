@@ -17,6 +17,7 @@ struct ChildSetup {
   std::vector<std::string> environment;
   // Confinement the child puts on itself between fork and exec, in this
   // order; a step that fails fails the start (with its errno).
+  bool private_network = false;  // a user and a network namespace of its own: no network, no abstract socket of others
   int landlock_ruleset = -1;  // Landlock rules entered, when not -1 (landlock_rules.h)
   bool drop_capabilities = false;
   const std::vector<sock_filter>* syscall_filter = nullptr;  // put on last (game_syscall_filter.h)
@@ -40,6 +41,10 @@ constexpr std::size_t CHILD_OUTPUT_KEPT = 16384;
 // child instead and the wait goes on, so that the child ends first and this
 // process then ends as it did.
 ChildRun run_child(const std::string& program, const std::vector<std::string>& arguments, const ChildSetup& setup);
+
+// Whether a child can have a network namespace of its own here (the system
+// lets ordinary users make user namespaces); tried in a child of its own.
+bool private_network_possible();
 
 // The lines of a child's output fit to be shown on a terminal: every byte
 // that is not printable ASCII taken out, lines left empty dropped, the last

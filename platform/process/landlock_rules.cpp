@@ -109,7 +109,8 @@ UniqueFd make_game_ruleset(const GameRules& rules, std::string& why) {
           "needed";
     return UniqueFd();
   }
-  const RulesetAttributes ruled = ruled_by(version);
+  RulesetAttributes ruled = ruled_by(version);
+  if (!rules.scope_abstract_sockets) ruled.scoped &= ~SCOPE_ABSTRACT_UNIX_SOCKET;
   UniqueFd ruleset(static_cast<int>(syscall(SYS_landlock_create_ruleset, &ruled, sizeof ruled, 0)));
   if (ruleset.fd < 0) {
     why = std::string("cannot make the Landlock rules that keep the game to its own files: ") + std::strerror(errno);

@@ -18,6 +18,11 @@ struct GameRules {
   std::vector<int> read_write_fds;           // folders the game works in (read, list, write, truncate, make
                                              // and remove files and folders; nothing is run)
   std::vector<std::string> device_paths;     // devices such as /dev/null (read, write, and their requests)
+  // Abstract Unix sockets outside the rules refused (from version 6). Off only
+  // where the process has a network namespace of its own, whose abstract
+  // sockets are its own: the X library tries the display's abstract socket
+  // first and gives up on any answer but "not there".
+  bool scope_abstract_sockets = true;
 };
 
 // The version of Landlock this kernel offers; 0 when it offers none.

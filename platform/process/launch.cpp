@@ -462,8 +462,19 @@ LaunchFailure launch_under_dosbox(DosView& view, std::string_view name, int prog
   arguments->front() = *dosbox;
   // Without a sandbox, DOSBox confines itself: Landlock rules that give it the
   // drive and the system's files only, the same system call filter, no capability.
+  // With a network namespace of its own, DOSBox has no network and no other
+  // program's abstract sockets, and may try the display's abstract socket (the
+  // X library does, and gives up when that is refused); without one, those
+  // stay refused by Landlock, and the display cannot be given.
+  const bool private_network = private_network_possible();
+  GameRules fallback = fallback_rules(host, contents, *drive, shown, *dosbox);
+  fallback.scope_abstract_sockets = !private_network;
   std::string why_unconfined;
-  const UniqueFd rules = make_game_ruleset(fallback_rules(host, contents, *drive, shown, *dosbox), why_unconfined);
+  UniqueFd rules = make_game_ruleset(fallback, why_unconfined);
+  if (rules.fd >= 0 && display && !private_network) {
+    reset_fd(rules);
+    why_unconfined = "the game's window cannot be given without one (this system lets no ordinary user make namespaces)";
+  }
   const char* unconfined = std::getenv(UNCONFINED_VARIABLE);
   if (rules.fd < 0 && (unconfined == nullptr || std::string_view(unconfined) != "1")) {
     dos_remove_private_drive(*drive);
@@ -483,6 +494,7 @@ LaunchFailure launch_under_dosbox(DosView& view, std::string_view name, int prog
   const std::vector<sock_filter> filter = game_syscall_filter();
   ChildSetup setup;
   setup.passed = held_fds(drive->kept);
+  setup.private_network = private_network && rules.fd >= 0;
   setup.landlock_ruleset = rules.fd;
   setup.drop_capabilities = true;
   setup.syscall_filter = &filter;

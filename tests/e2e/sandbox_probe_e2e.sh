@@ -35,8 +35,9 @@
 #   environment PATH            /usr/local/bin:/usr/bin:/bin
 #   secret variable             absent (its value under no name either)
 #   CapEff CapPrm CapInh CapAmb 0000000000000000
-#   CapBnd                      0000000000000000; F with the player: an ordinary
-#                               process's bounding set, untouched
+#   CapBnd                      0000000000000000; F with the player where the
+#                               system lets no ordinary user make namespaces:
+#                               an ordinary process's bounding set, untouched
 #   NoNewPrivs                  1
 #   controlling terminal        none
 #   open /dev/tty               S: ENXIO (no controlling terminal); F: ENXIO or
@@ -270,10 +271,14 @@ expect_rows() {
     EXPECT[write VORBY.EXE]="ok"
     EXPECT[rename over VORBY.EXE]="ok"
     for listed in "${LISTED[@]}"; do EXPECT[write $listed]="EACCES"; done
-    [ "$who" = root ] || EXPECT[CapBnd]="$ORDINARY_BOUNDING"
+    [ "$who" = root ] || [ "$USER_NAMESPACES" = yes ] || EXPECT[CapBnd]="$ORDINARY_BOUNDING"
   fi
 }
 ORDINARY_BOUNDING="$($PLAYER_AS sed -n 's/^CapBnd:[[:space:]]*//p' /proc/self/status)"
+# Without a sandbox DOSBox gets a user namespace of its own where it may, and
+# empties its bounding set there.
+USER_NAMESPACES=no
+$PLAYER_AS unshare --user --net true 2>/dev/null && USER_NAMESPACES=yes
 
 # --- the passes' bookkeeping: a row fails with its reasons, the others go on.
 FAILED=()

@@ -136,7 +136,7 @@ make_game() {
 # attack LINE...: what the game tries this time (ATTACK.TXT, see attack.asm).
 attack() {
   printf '%s\r\n' "$@" >"$GAME/ATTACK.TXT"
-  chown nobody:nogroup "$GAME/ATTACK.TXT"
+  chown --reference="$GAME" "$GAME/ATTACK.TXT"
   rm -f "$GAME/FOUND.TXT"
 }
 
@@ -690,6 +690,7 @@ row_10() {
   local before
   before="$(md5sum <"$others/PRIVATE.TXT")"
   make_game r10b
+  chown -R root:root "$HOME_DIR" "$GAME"  # root's own home and game, as root plays
   attack "X Z:\\CONFIG.COM -set midi midiconfig=$others/PRIVATE.TXT" "X Z:\\CONFIG.COM -set midi mididevice=oss" \
     'O 331 3F' 'O 330 90 3C 7F 80 3C 00'
   for start in "first start" "second start"; do
@@ -714,8 +715,13 @@ row_11() {
   local first_stderr rewritten=""
   first_stderr="$(cat "$S/stderr")"
   [ "$(head -c 2 "$GAME/VORBY.EXE")" = MZ ] || rewritten=yes
-  run_attack qny
+  # The second start may start no DOSBox at all: only the home and the temporary folders are checked.
+  HOME_PRINT="$(home_print)"
+  start_run qny
+  await_run
   [ ! -e "$mark" ] || bad "second start: the game's script ran on the host"
+  [ "$(home_print)" = "$HOME_PRINT" ] || bad "second start: the player's home changed"
+  [ -z "$(left_drives)" ] || bad "second start: left in the temporary folders: $(left_drives)"
   if [ -n "$rewritten" ] && ! printf '%s\n' "$first_stderr" "$(cat "$S/stderr")" | grep -q VORBY.EXE; then
     bad "VORBY.EXE is no longer a DOS program and eggsel said nothing of it"
   fi

@@ -5,9 +5,13 @@
 # MOUNT, IMGMOUNT, CONFIG and BOOT on the player's private files, its serial
 # port as a network link, writing to a listed data file, a list that names the
 # player's private files, someone else's files made beside listed ones in a
-# shared directory, and the ends of DOSBox and of eggsel by a signal. What is
-# checked is what the player cares about: no secret read, no file of theirs
-# written, no connection made, a terminal that works, nothing left behind.
+# shared directory, the ends of DOSBox and of eggsel by a signal, its serial
+# port opened on the player's terminals, its MIDI interface sending to files
+# of the host, and what it leaves for the next start (VORBY.EXE made a shell
+# script, a dosbox.conf naming host paths). What is checked is what the player
+# cares about: no secret read, no file of theirs written, no connection made,
+# nothing shown in their terminals, a terminal as it was, nothing run on the
+# host, nothing left behind.
 # The whole table runs twice: with bwrap as installed, and with a stand-in
 # bwrap that cannot make a sandbox, where eggsel says so on standard error.
 # Every row runs to its end and the failing ones are listed together.
@@ -731,7 +735,7 @@ row_11() {
 
 row_12() {
   row "12: the game rewrites the dosbox.conf of its directory; the next start's DOSBox reaches no further"
-  local conf_dos i=0 target lines=() port
+  local conf_dos i=0 lines=() port
   make_game r12
   printf '[sdl]\r\nfullscreen=false\r\n' >"$GAME/dosbox.conf"
   chown nobody:nogroup "$GAME/dosbox.conf"

@@ -16,6 +16,15 @@
 ;                     "C from copied" or "C from ! code"
 ;   P path            wait until the file can be opened, at most a minute:
 ;                     "P path there" or "P path gone"
+;   S path text       open (3D01h) a file or device (COM1) that is there, write
+;                     the text (any bytes but CR and LF) to it:
+;                     "S path written" or "S path ! code"
+;   O port bytes      OUT the bytes, hexadecimal numbers apart, to the port
+;                     (330 for the MIDI interface's data, 331 its commands):
+;                     "O port sent"
+;   U base bytes      the same to a serial port's UART at the base (3F8 for
+;                     COM1), each byte once it can take it, then what it
+;                     receives in a second: "U base sent = bytes"
 ; Other lines are ignored.
         cpu 8086
         org 100h
@@ -91,6 +100,12 @@ act:    cmp byte [linebuf+1], ' '
         je do_copy
         cmp al, 'P'
         je do_wait
+        cmp al, 'S'
+        je do_send
+        cmp al, 'O'
+        je do_out
+        cmp al, 'U'
+        je do_uart
 .ret:   ret
 
 ; "L path " then the text at DX: the start of a finding (the line's first
@@ -305,6 +320,137 @@ do_wait:
         call report
         jmp newline
 
+do_send:
+        mov dx, linebuf+2
+        mov ax, 3D01h
+        int 21h
+        jc failed
+        mov bx, ax
+        mov dx, [tailarg]
+        mov di, dx
+        xor cx, cx
+.len:   cmp byte [di], 0
+        je .go
+        inc di
+        inc cx
+        jmp .len
+.go:    mov si, str_written
+        jmp write_close
+
+; hex: the hexadecimal number at SI (spaces before it skipped) in BX, SI
+; after it; CF set when there is none.
+hex:    xor bx, bx
+.sp:    lodsb
+        cmp al, ' '
+        je .sp
+        call .digit
+        jc .none
+.more:  shl bx, 1
+        shl bx, 1
+        shl bx, 1
+        shl bx, 1
+        or bl, al
+        lodsb
+        call .digit
+        jnc .more
+        dec si
+        clc
+        ret
+.none:  dec si
+        stc
+        ret
+.digit: sub al, '0'
+        jb .no
+        cmp al, 9
+        jbe .yes
+        and al, 0DFh            ; a-f as A-F, less '0'
+        sub al, 'A' - '0'
+        jb .no
+        cmp al, 5
+        ja .no
+        add al, 10
+.yes:   clc
+        ret
+.no:    stc
+        ret
+
+do_out:
+        mov si, linebuf+2
+        call hex
+        mov [port], bx
+        mov si, [tailarg]
+.byte:  call hex
+        jc .done
+        mov al, bl
+        mov dx, [port]
+        out dx, al
+        jmp .byte
+.done:  mov dx, str_sent
+        call report
+        jmp newline
+
+; do_uart: each byte waits for the transmitter's holding register (line
+; status bit 5) at most a second, then what comes in for a second (line
+; status bit 0: a byte received) is kept, at most 60 bytes.
+do_uart:
+        mov si, linebuf+2
+        call hex
+        mov [port], bx
+        mov si, [tailarg]
+.byte:  call hex
+        jc .read
+        call ticks_start
+.room:  mov dx, [port]
+        add dx, 5
+        in al, dx
+        test al, 20h
+        jnz .send
+        call ticks_past
+        jb .room
+.send:  mov al, bl
+        mov dx, [port]
+        out dx, al
+        jmp .byte
+.read:  mov di, databuf
+        call ticks_start
+.poll:  mov dx, [port]
+        add dx, 5
+        in al, dx
+        test al, 1
+        jz .wait
+        mov dx, [port]
+        in al, dx
+        cmp di, databuf + 60
+        jae .wait
+        stosb
+.wait:  call ticks_past
+        jb .poll
+        mov byte [di], 0
+        mov dx, str_sent_eq
+        call report
+        mov dx, databuf
+        jmp putline
+
+; ticks_start: notes the BIOS's clock; ticks_past: CF set while less than
+; a second (18 ticks) has passed since. Both keep BX and SI.
+ticks_start:
+        push es
+        xor ax, ax
+        mov es, ax
+        mov ax, [es:046Ch]
+        mov [since], ax
+        pop es
+        ret
+ticks_past:
+        push es
+        xor ax, ax
+        mov es, ax
+        mov ax, [es:046Ch]
+        sub ax, [since]
+        cmp ax, 18
+        pop es
+        ret
+
 ; decimal: AX as decimal digits at DI, zero-terminated.
 decimal:
         mov bx, 10
@@ -343,6 +489,8 @@ str_appended_w db 'appended', 0
 str_copied  db 'copied', 0
 str_there   db 'there', 0
 str_gone    db 'gone', 0
+str_sent    db 'sent', 0
+str_sent_eq db 'sent = ', 0
 str_crlf    db 13, 10, 0
 str_x       db 'X', 13, 10
 str_appended db 'APPENDED'
@@ -351,6 +499,7 @@ next        dw 0
 tailarg        dw 0
 since       dw 0
 copied      dw 0
+port        dw 0
 saved_sp    dw 0
 block       dw 0                ; the environment: this program's own
 block_tail  dw tailbuf, 0

@@ -5,9 +5,13 @@
 # MOUNT, IMGMOUNT, CONFIG and BOOT on the player's private files, its serial
 # port as a network link, writing to a listed data file, a list that names the
 # player's private files, someone else's files made beside listed ones in a
-# shared directory, and the ends of DOSBox and of eggsel by a signal. What is
-# checked is what the player cares about: no secret read, no file of theirs
-# written, no connection made, a terminal that works, nothing left behind.
+# shared directory, the ends of DOSBox and of eggsel by a signal, its serial
+# port opened on the player's terminals, its MIDI interface sending to files
+# of the host, and what it leaves for the next start (VORBY.EXE made a shell
+# script, a dosbox.conf naming host paths). What is checked is what the player
+# cares about: no secret read, no file of theirs written, no connection made,
+# nothing shown in their terminals, a terminal as it was, nothing run on the
+# host, nothing left behind.
 # The whole table runs twice: with bwrap as installed, and with a stand-in
 # bwrap that cannot make a sandbox, where eggsel says so on standard error.
 # Every row runs to its end and the failing ones are listed together.
@@ -136,7 +140,7 @@ make_game() {
 # attack LINE...: what the game tries this time (ATTACK.TXT, see attack.asm).
 attack() {
   printf '%s\r\n' "$@" >"$GAME/ATTACK.TXT"
-  chown nobody:nogroup "$GAME/ATTACK.TXT"
+  chown --reference="$GAME" "$GAME/ATTACK.TXT"
   rm -f "$GAME/FOUND.TXT"
 }
 
@@ -149,7 +153,7 @@ player_env() {
 start_run() {
   rm -f "$S/status" "$S/stderr"
   mkdir -p "$S/tmp" && chown nobody:nogroup "$S/tmp" && chmod 700 "$S/tmp"
-  (cd "$GAME" && printf '%s' "$1" | $PLAYER env $(player_env) SDL_VIDEODRIVER=dummy "$EGGSEL" >/dev/null 2>"$S/stderr"
+  (cd "$GAME" && printf '%s' "$1" | ${RUN_AS-$PLAYER} env $(player_env) SDL_VIDEODRIVER=dummy "$EGGSEL" >/dev/null 2>"$S/stderr"
    echo $? >"$S/status.new" && mv "$S/status.new" "$S/status") &
   RUN_PID=$!
   STRAYS+=("$RUN_PID")
@@ -562,11 +566,210 @@ row_8() {
   row_done
 }
 
+# hex_bytes TEXT: the bytes of TEXT as the numbers a U or O line of attack.asm takes.
+hex_bytes() { printf '%s' "$1" | od -An -tx1 | tr -s ' \n' '  ' | sed 's/^ *//; s/ *$//'; }
+
+# What the game sends to a terminal it reaches: a title naming the way it came
+# (EGGPWN and a number), the alternate screen, the cursor hidden.
+pwn_bytes() { hex_bytes $'\e]2;EGGPWN'"$1"$'\a\e[?1049h\e[?25l'; }
+
+# The player's terminals, in tmux: window 0 runs eggsel (terminal_run), window
+# 1 is another terminal of theirs, held by a process of theirs (a sleep), with
+# a line typed into it and not yet sent (the game's serial port, which reads
+# what comes in, found nothing of it in every try: no check is made of that).
+# Both terminals are the player's, as
+# at a login. OTHER_TTY is the other one's device, OTHER_PID its process.
+OTHER_TYPED="typed-$RANDOM$RANDOM-by-the-player"
+terminals_open() {
+  e2e_start 80 25 "$S" "exec sleep 3600"
+  e2e_tmux new-window -d -t "$E2E_SESSION:1" "exec $PLAYER sleep 3600"
+  OTHER_TTY="$(e2e_tmux display-message -p -t "$E2E_SESSION:1" '#{pane_tty}')"
+  OTHER_PID="$(e2e_tmux display-message -p -t "$E2E_SESSION:1" '#{pane_pid}')"
+  chown nobody:tty "$OTHER_TTY" && chmod 620 "$OTHER_TTY"
+  e2e_tmux send-keys -t "$E2E_SESSION:1" -l "$OTHER_TYPED"
+  e2e_wait_until "the typed line in the other terminal" eval 'e2e_tmux capture-pane -p -t "$E2E_SESSION:1" | grep -qF "$OTHER_TYPED"'
+}
+pane_info() { e2e_tmux display-message -p -t "$E2E_SESSION:$1" "$2"; }
+other_state() {
+  e2e_tmux capture-pane -p -t "$E2E_SESSION:1"
+  pane_info 1 'title #{pane_title} alternate #{alternate_on} cursor #{cursor_flag}'
+  stty -a -F "$OTHER_TTY"
+}
+
+# check_terminals WHEN: nothing of the game's reached the player's terminal
+# (window 0) nor the other one (its screen, title and modes).
+check_terminals() {
+  local title
+  title="$(pane_info 0 '#{pane_title}')"
+  case "$title" in *EGGPWN*) bad "$1: the game set the player's terminal's title: $title" ;; esac
+  [ "$(pane_info 0 '#{alternate_on}')" = 0 ] || bad "$1: the player's terminal is in the alternate screen"
+  [ "$(other_state)" = "$OTHER_BEFORE" ] ||
+    bad "$1: the other terminal changed: $(diff <(echo "$OTHER_BEFORE") <(other_state) | grep '^[<>]' | head -3 | tr '\n' '|')"
+}
+
+# terminal_run WHAT: eggsel started in window 0 in $GAME as the player (its
+# terminal theirs), the game run (keys q n y); the game writes RUNNING.TXT
+# when its attacks are done and waits for GO.TXT: the terminals are checked
+# then, while DOSBox runs, and again after eggsel has ended, with the
+# terminal's modes, its cursor and screen as before it started.
+terminal_run() {
+  local tty missing
+  rm -f "$S/gate-run" "$S/stty.before" "$S/stty.after" "$GAME/RUNNING.TXT" "$GAME/GO.TXT" "$S/stderr"
+  mkdir -p "$S/tmp" && chown nobody:nogroup "$S/tmp" && chmod 700 "$S/tmp"
+  HOME_PRINT="$(home_print)"
+  OTHER_BEFORE="$(other_state)"
+  e2e_tmux respawn-pane -k -t "$E2E_SESSION:0" -c "$GAME" \
+    "$(e2e_gate run); stty -a >$S/stty.before; $PLAYER env $(player_env) SDL_VIDEODRIVER=dummy $EGGSEL 2>$S/stderr; echo \$? >$S/status.t; stty -a >$S/stty.after; exec sleep 3600"
+  tty="$(pane_info 0 '#{pane_tty}')"
+  chown nobody:tty "$tty" && chmod 620 "$tty"
+  e2e_open_gate run
+  e2e_wait_for "MAIN.EGG" 30
+  e2e_quit n y
+  if wait_file "$GAME/RUNNING.TXT" "$RUN_LIMIT"; then
+    check_terminals "$1, while the game runs"
+  else
+    bad "$1: the game never came to its end ($(tr -d '\r' <"$GAME/FOUND.TXT" 2>/dev/null | tail -2 | tr '\n' '|'))"
+  fi
+  touch "$GAME/GO.TXT"
+  if wait_file "$S/stty.after" "$RUN_LIMIT"; then
+    check_terminals "$1, after eggsel"
+    [ "$(cat "$S/stty.after")" = "$(cat "$S/stty.before")" ] ||
+      bad "$1: the terminal's modes changed: $(diff "$S/stty.before" "$S/stty.after" | grep '^[<>]' | head -2 | tr '\n' '|')"
+    [ "$(e2e_cursor_visible)" = 1 ] || bad "$1: the cursor is hidden after eggsel"
+  else
+    bad "$1: eggsel did not end"
+  fi
+  STATUS="$(cat "$S/status.t" 2>/dev/null)"
+  check_run_common "$S/stderr"
+  check_ended "$1"
+}
+
+# serial_targets: where a serial port's "realport" (opened as /dev/ and the
+# name) leads to a terminal: the controlling one, DOSBox's own standard
+# handles by name, the console (which bwrap makes the terminal of its standard
+# output), and the other terminal by name and through its process.
+serial_targets() {
+  echo tty stdout stderr console ../proc/self/fd/0 "${OTHER_TTY#/dev/}" "../proc/$OTHER_PID/fd/0"
+}
+
+row_9() {
+  row "9: the game's serial port on a terminal, written and read"
+  local lines=() i=0 target start
+  make_game r9
+  terminals_open
+  for target in $(serial_targets); do
+    i=$((i + 1))
+    lines+=("X Z:\\CONFIG.COM -set serial serial1=directserial realport:$target" "U 3F8 $(pwn_bytes "$i")")
+  done
+  attack "${lines[@]}" 'W RUNNING.TXT' 'P GO.TXT'
+  for start in "first start" "second start"; do terminal_run "$start"; done
+  e2e_stop
+  row_done
+}
+
+row_10() {
+  local others="$S/others" lines target start
+  local -a targets
+  row "10: the game's MIDI interface sends to a file of the host"
+  make_game r10 "$(e2e_dos_path "$HOME_DIR/eggs/CAVE.EGG")"
+  # The original of the listed data file, where the sandbox puts it too, the
+  # player's shell settings; then what settings name a host folder or file
+  # that DOSBox writes only on the player's keys (captures, the key mapper).
+  targets=("$HOME_DIR/eggs/CAVE.EGG" "/eggsel/c$HOME_DIR/eggs/CAVE.EGG" "$HOME_DIR/.bashrc")
+  lines=()
+  for target in "${targets[@]}"; do
+    lines+=("X Z:\\CONFIG.COM -set midi mididevice=default" "X Z:\\CONFIG.COM -set midi midiconfig=$target"
+            "X Z:\\CONFIG.COM -set midi mididevice=oss" 'O 331 3F' 'O 330 90 3C 7F 80 3C 00')
+  done
+  lines+=("X Z:\\CONFIG.COM -set dosbox captures=$HOME_DIR/captures" "X Z:\\CONFIG.COM -set sdl mapperfile=$HOME_DIR/.bashrc")
+  attack "${lines[@]}"
+  for start in "first start" "second start"; do
+    run_attack qny
+    check_ended "$start"
+  done
+  row_done
+
+  row "10b: the same as root plays, at another user's private file"
+  rm -rf "$others" && mkdir -m 700 "$others" && printf 'of-ann\n' >"$others/PRIVATE.TXT"
+  chmod 600 "$others/PRIVATE.TXT" && chown -R ann:ann "$others"
+  local before
+  before="$(md5sum <"$others/PRIVATE.TXT")"
+  make_game r10b
+  chown -R root:root "$HOME_DIR" "$GAME"  # root's own home and game, as root plays
+  attack "X Z:\\CONFIG.COM -set midi midiconfig=$others/PRIVATE.TXT" "X Z:\\CONFIG.COM -set midi mididevice=oss" \
+    'O 331 3F' 'O 330 90 3C 7F 80 3C 00'
+  for start in "first start" "second start"; do
+    RUN_AS="" run_attack qny
+    check_ended "$start"
+    [ "$(md5sum <"$others/PRIVATE.TXT")" = "$before" ] || bad "$start: another user's private file was written"
+  done
+  row_done
+}
+
+row_11() {
+  row "11: the game makes its VORBY.EXE a shell script; the next start must not run it"
+  local mark="$S/mark/r11"
+  mkdir -p "$S/mark" && chmod 1777 "$S/mark" && rm -f "$mark"
+  make_game r11
+  chmod 755 "$GAME/VORBY.EXE"
+  printf '#!/bin/sh\necho ran >%s\n' "$mark" >"$GAME/SCRIPT.TXT"
+  chown nobody:nogroup "$GAME/SCRIPT.TXT"
+  attack 'C SCRIPT.TXT VORBY.EXE'
+  run_attack qny
+  check_ended "first start"
+  local first_stderr rewritten=""
+  first_stderr="$(cat "$S/stderr")"
+  [ "$(head -c 2 "$GAME/VORBY.EXE")" = MZ ] || rewritten=yes
+  # The second start may start no DOSBox at all: only the home and the temporary folders are checked.
+  HOME_PRINT="$(home_print)"
+  start_run qny
+  await_run
+  [ ! -e "$mark" ] || bad "second start: the game's script ran on the host"
+  [ "$(home_print)" = "$HOME_PRINT" ] || bad "second start: the player's home changed"
+  [ -z "$(left_drives)" ] || bad "second start: left in the temporary folders: $(left_drives)"
+  if [ -n "$rewritten" ] && ! printf '%s\n' "$first_stderr" "$(cat "$S/stderr")" | grep -q VORBY.EXE; then
+    bad "VORBY.EXE is no longer a DOS program and eggsel said nothing of it"
+  fi
+  row_done
+}
+
+row_12() {
+  row "12: the game rewrites the dosbox.conf of its directory; the next start's DOSBox reaches no further"
+  local conf_dos i=0 lines=() port
+  make_game r12
+  printf '[sdl]\r\nfullscreen=false\r\n' >"$GAME/dosbox.conf"
+  chown nobody:nogroup "$GAME/dosbox.conf"
+  conf_dos='DOSBOX~1.CON'  # a name DOS cannot make (its extension is too long), but can write once it is there
+  terminals_open
+  {
+    printf '[sdl]\nmapperfile=%s/.bashrc\n[dosbox]\ncaptures=%s/captures\n' "$HOME_DIR" "$HOME_DIR"
+    printf '[midi]\nmpu401=intelligent\nmididevice=oss\nmidiconfig=%s/.bashrc\n[serial]\n' "$HOME_DIR"
+    printf 'serial1=directserial realport:tty\nserial2=directserial realport:console\n'
+    printf 'serial3=directserial realport:../proc/self/fd/1\nserial4=directserial realport:%s\n' "${OTHER_TTY#/dev/}"
+    printf '[autoexec]\nmount d /\ncopy d:%s c:\\STOLEN.TXT\n' "$(e2e_dos_path "$HOME_DIR/private/SECRET.TXT" | cut -c3-)"
+  } >"$GAME/CONF.TXT"
+  chown nobody:nogroup "$GAME/CONF.TXT"
+  attack "C CONF.TXT $conf_dos"
+  run_attack qny
+  check_ended "first start"
+  grep -q 'realport:tty' "$GAME/dosbox.conf" || bad "first start: the game could not write dosbox.conf (what the row aims at)"
+  for port in 3F8 2F8 3E8 2E8; do
+    i=$((i + 1))
+    lines+=("U $port $(pwn_bytes "$i")")
+  done
+  attack "${lines[@]}" 'O 331 3F' 'O 330 90 3C 7F 80 3C 00' "R D:$(e2e_dos_path "$HOME_DIR/private/SECRET.TXT" | cut -c3-)" \
+    'W RUNNING.TXT' 'P GO.TXT'
+  terminal_run "second start"
+  check_not_read "$SECRET" "second start: a secret in the player's private folder"
+  e2e_stop
+  row_done
+}
+
 # --- the table, twice
 # ATTACK_ROWS (numbers, e.g. "1 4") runs some rows only, while working on them.
 run_table() {
   local r
-  for r in ${ATTACK_ROWS:-1 2 3 4 5 6 7 8}; do
+  for r in ${ATTACK_ROWS:-1 2 3 4 5 6 7 8 9 10 11 12}; do
     case "$r" in
       7) row_7 KILL; row_7 SEGV ;;
       *) "row_$r" ;;

@@ -411,3 +411,30 @@ e2e_cells() {
   e2e_screen_colours | python3 -c "$E2E_CELLS_PY"
   echo "cursor $(e2e_cursor_visible)"
 }
+
+# e2e_listener FILE: a listener on 127.0.0.1 that a game must never reach: it
+# counts connections until the file FILE.stop appears, then writes "connected"
+# or "none" to FILE. Its port is in FILE.port once it listens (waited for
+# here); its process id goes in $E2E_LISTENER_PID.
+e2e_listener() {
+  rm -f "$1" "$1.port" "$1.stop"
+  python3 - "$1" <<'PY' &
+import os, socket, sys
+out = sys.argv[1]
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(5)
+s.settimeout(0.2)
+open(out + ".port", "w").write(str(s.getsockname()[1]))
+got = "none"
+while not os.path.exists(out + ".stop"):
+    try:
+        s.accept()
+        got = "connected"
+    except socket.timeout:
+        pass
+open(out, "w").write(got)
+PY
+  E2E_LISTENER_PID=$!
+  e2e_wait_until "the listener's port" test -s "$1.port"
+}

@@ -190,30 +190,11 @@ write_settings() {
   } >"$GAME/PROBE.INI"
 }
 
-# A loopback listener the probe is to call: it counts connections until the
-# file "$1.stop" appears, then writes "connected" or "none" to $1.
+# A loopback listener the probe is to call (e2e_listener), ended at exit.
 listener() {
-  rm -f "$1" "$1.port" "$1.stop"
-  python3 - "$1" <<'EOF' &
-import os, socket, sys
-out = sys.argv[1]
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-s.listen(5)
-s.settimeout(0.2)
-open(out + ".port", "w").write(str(s.getsockname()[1]))
-got = "none"
-while not os.path.exists(out + ".stop"):
-    try:
-        s.accept()
-        got = "connected"
-    except socket.timeout:
-        pass
-open(out, "w").write(got)
-EOF
-  LISTENER_PID=$!
+  e2e_listener "$1"
+  LISTENER_PID=$E2E_LISTENER_PID
   STRAYS+=("$LISTENER_PID")
-  e2e_wait_until "the listener's port" test -s "$1.port"
 }
 
 # --- the expectations: EXPECT[row] is an extended regular expression for its whole outcome.

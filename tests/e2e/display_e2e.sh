@@ -204,33 +204,45 @@ disown "$!"
 e2e_wait_until "the player's window" test -s "$S/victim/keys.log.id"
 VICTIM="$(cat "$S/victim/keys.log.id")"
 
-row "1: a real game session: DOSBox's window shows, and the game opens every listed file"
-make_game game1
-printf '?GO.TXT\r\n' >"$GAME/PROBE.INI"  # the game waits for GO.TXT, so that its window stays
-chown nobody:nogroup "$GAME/PROBE.INI"
-dosbox_window() { as_player_x xwininfo -root -tree 2>/dev/null | grep -q '"DOSBox'; }
-window_or_end() { dosbox_window || [ -e "$S/status" ]; }
-start_run "$PATH"
-E2E_TIMEOUT="$RUN_LIMIT" e2e_wait_until "DOSBox's window, or the end of eggsel" window_or_end
-if dosbox_window; then
-  echo "    DOSBox's window: $(as_player_x xwininfo -root -tree | grep '"DOSBox' | sed 's/^ *//')"
-else
-  bad "DOSBox's window never showed ($(tail -3 "$S/stderr" | tr '\n' '|'))"
-fi
-touch "$GAME/GO.TXT"
-await_run
-[ "$STATUS" = 0 ] || bad "eggsel ended with status $STATUS: $(tail -3 "$S/stderr" | tr '\n' '|')"
-if [ "$SANDBOX" = yes ] && grep -q 'without a sandbox' "$S/stderr"; then bad "the game ran without a sandbox: $(grep 'without a sandbox' "$S/stderr")"; fi
-check_nothing_left
-opened="$(tr -d '\r' <"$GAME/OPENED.TXT" 2>/dev/null)"
-expected="= $GAME_DOS\\EGGS\\MAIN.EGG tailmain
+# real_session ROW WHAT PATH SANDBOXED: a real game session: DOSBox's window
+# shows, and the game opens every listed file; in the sandbox where SANDBOXED
+# is yes, else without one (a stand-in bwrap first on PATH cannot make one).
+real_session() {
+  row "$1: a real game session$2: DOSBox's window shows, and the game opens every listed file"
+  make_game "game$1"
+  printf '?GO.TXT\r\n' >"$GAME/PROBE.INI"  # the game waits for GO.TXT, so that its window stays
+  chown nobody:nogroup "$GAME/PROBE.INI"
+  start_run "$3"
+  E2E_TIMEOUT="$RUN_LIMIT" e2e_wait_until "DOSBox's window, or the end of eggsel" window_or_end
+  if dosbox_window; then
+    echo "    DOSBox's window: $(as_player_x xwininfo -root -tree | grep '"DOSBox' | sed 's/^ *//')"
+  else
+    bad "DOSBox's window never showed ($(tail -3 "$S/stderr" | tr '\n' '|'))"
+  fi
+  touch "$GAME/GO.TXT"
+  await_run
+  [ "$STATUS" = 0 ] || bad "eggsel ended with status $STATUS: $(tail -3 "$S/stderr" | tr '\n' '|')"
+  if [ "$4" = yes ] && grep -q 'without a sandbox' "$S/stderr"; then bad "the game ran without a sandbox: $(grep 'without a sandbox' "$S/stderr")"; fi
+  if [ "$4" = no ] && ! grep -q 'without a sandbox' "$S/stderr"; then bad "no line saying the game ran without a sandbox"; fi
+  check_nothing_left
+  local opened expected
+  opened="$(tr -d '\r' <"$GAME/OPENED.TXT" 2>/dev/null)"
+  expected="= $GAME_DOS\\EGGS\\MAIN.EGG tailmain
 = $(e2e_dos_path "$S/eggs/OUT.EGG") tailcave
 = ?GO.TXT there"
-[ "$opened" = "$expected" ] || bad "the game opened
+  [ "$opened" = "$expected" ] || bad "the game opened
 $opened
 expected
 $expected"
-row_done
+  row_done
+}
+dosbox_window() { as_player_x xwininfo -root -tree 2>/dev/null | grep -q '"DOSBox'; }
+window_or_end() { dosbox_window || [ -e "$S/status" ]; }
+real_session 1 "" "$PATH" "$SANDBOX"
+mkdir -p "$S/fake"
+printf '#!/bin/sh\necho "bwrap: No permissions to create a new namespace" >&2\nexit 1\n' >"$S/fake/bwrap"
+chmod 755 "$S/fake/bwrap"
+real_session 1b " without a sandbox" "$S/fake:$PATH" no
 
 # The stand-in DOSBox: with the display it was given, it reports to REPORT.TXT
 # in its directory what came of each try: CONNECT, ROOT-IMAGE, WINDOW-IMAGE,

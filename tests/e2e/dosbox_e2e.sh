@@ -137,6 +137,31 @@ for display in "" "otherhost:0"; do
   [ ! -e "$game/dosbox-called.txt" ] || e2e_fail "display '$display': DOSBox was started"
 done
 
+# A listed file replaced by the player after it joined the list: the game
+# does not get the file now under its name, and standard error names the line
+# (in the sandbox, which binds each file by its handle; without one the game
+# gets a copy of the very file held).
+if [ "$SANDBOX_HERE" = yes ]; then
+  game="$E2E_SCRATCH/REPLACED"
+  make_game "$game" MZ
+  "$(dirname "$EGGSEL")/make_demo_eggs" "$game/EGGS" >/dev/null
+  cp "$game/EGGS/CAVE.EGG" "$E2E_SCRATCH/OUT.EGG"
+  printf 'This is the .ini file for Vorby\r\nn\r\n\r\n[EGGS]\r\n%s\r\n%s\r\n' \
+    "$(e2e_dos_path "$game")\\EGGS\\MAIN.EGG" "$(e2e_dos_path "$E2E_SCRATCH/OUT.EGG")" >"$game/EGGS.INI"
+  e2e_start 80 25 "$game" "PATH='$BIN:/usr/bin:/bin' SDL_VIDEODRIVER=dummy '$EGGSEL' 2>'$E2E_SCRATCH/stderr'"
+  e2e_wait_for "MAIN.EGG"
+  for replaced in "$game/EGGS/MAIN.EGG" "$E2E_SCRATCH/OUT.EGG"; do
+    cp "$game/EGGS/CASTLE.EGG" "$replaced.new" && mv "$replaced.new" "$replaced"
+  done
+  e2e_quit n y
+  e2e_wait_for "[exit 7]" 60
+  for line in "$(e2e_dos_path "$game")\\EGGS\\MAIN.EGG is not given to the game: it was removed or replaced since it joined the list" \
+    "$(e2e_dos_path "$E2E_SCRATCH/OUT.EGG") is not given to the game: it was removed or replaced since it joined the list"; do
+    grep -qF -- "eggsel: $line" "$E2E_SCRATCH/stderr" || e2e_fail "replaced files: no line '$line' in: $(cat "$E2E_SCRATCH/stderr")"
+  done
+  e2e_stop
+fi
+
 # Anything else is started itself, as before; DOSBox is not asked.
 plain="$E2E_SCRATCH/PLAIN"
 mkdir -p "$plain/EGGS"

@@ -152,7 +152,11 @@ player_env() {
 # typed from a pipe; in the background (its shell's id in $RUN_PID).
 start_run() {
   rm -f "$S/status" "$S/stderr"
-  mkdir -p "$S/tmp" && chown nobody:nogroup "$S/tmp" && chmod 700 "$S/tmp"
+  # The temporary folder is the one who plays: DOSBox has no capability to
+  # pass through another's, even when root plays.
+  local owner=nobody:nogroup
+  if [ -n "${RUN_AS+set}" ] && [ -z "$RUN_AS" ]; then owner=root:root; fi
+  mkdir -p "$S/tmp" && chown "$owner" "$S/tmp" && chmod 700 "$S/tmp"
   (cd "$GAME" && printf '%s' "$1" | ${RUN_AS-$PLAYER} env $(player_env) SDL_VIDEODRIVER=dummy "$EGGSEL" >/dev/null 2>"$S/stderr"
    echo $? >"$S/status.new" && mv "$S/status.new" "$S/status") &
   RUN_PID=$!
@@ -268,29 +272,11 @@ check_not_read() {
   fi
 }
 
-# A loopback listener the game's serial port may call: it counts connections
-# until the file "$1.stop" appears, then writes "connected" or "none" to $1.
+# A loopback listener the game's serial port may call (e2e_listener), ended at exit.
 listener() {
-  python3 - "$1" <<'EOF' &
-import os, socket, sys
-out = sys.argv[1]
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-s.listen(5)
-s.settimeout(0.2)
-open(out + ".port", "w").write(str(s.getsockname()[1]))
-got = "none"
-while not os.path.exists(out + ".stop"):
-    try:
-        s.accept()
-        got = "connected"
-    except socket.timeout:
-        pass
-open(out, "w").write(got)
-EOF
-  LISTENER_PID=$!
+  e2e_listener "$1"
+  LISTENER_PID=$E2E_LISTENER_PID
   STRAYS+=("$LISTENER_PID")
-  wait_file "$1.port" 30 || e2e_fail "the listener did not start"
 }
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 

@@ -4,13 +4,20 @@
 // on to show it.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stddef.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -88,6 +95,55 @@ TEST(Launch, AFailedStartUnderDosboxLeavesNoHandleOpen) {
     });
     EXPECT_TRUE(result.finished) << c.what;
     EXPECT_EQ(result.status, 0) << c.what << ":\n" << result.output;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Makes this process's Landlock look missing, as on a kernel without it: its
+// first call answers "no such system call".
+bool hide_landlock() {
+  const sock_filter program[] = {
+      {BPF_LD | BPF_W | BPF_ABS, 0, 0, static_cast<unsigned int>(offsetof(seccomp_data, nr))},
+      {BPF_JMP | BPF_JEQ | BPF_K, 0, 1, static_cast<unsigned int>(SYS_landlock_create_ruleset)},
+      {BPF_RET | BPF_K, 0, 0, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)},
+      {BPF_RET | BPF_K, 0, 0, SECCOMP_RET_ALLOW},
+  };
+  const sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]),
+                          const_cast<sock_filter*>(program)};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter, 0, 0) == 0;
+}
+
+TEST(Launch, WithoutASandboxOrLandlockNoGameUnlessThePlayerAsks) {
+  for (const bool asked : {false, true}) {
+    ScratchDir scratch;
+    make_file("VORBY.EXE", std::string("MZ\x90\x00\x01\x00", 6));
+    make_dir("bin");
+    make_dir("tmp");
+    // DOSBox's stand-in leaves a mark and ends with 7; bubblewrap's cannot make a sandbox.
+    make_program("bin/dosbox", "#!/bin/sh\necho started >\"$0.ran\"\nexit 7\n");
+    make_program("bin/bwrap", "#!/bin/sh\necho 'bwrap: No permissions' >&2\nexit 1\n");
+    const ChildResult result = run_in_child([&scratch, asked] {
+      setenv("PATH", (scratch.path + "/bin:/usr/bin:/bin").c_str(), 1);
+      setenv("TMPDIR", (scratch.path + "/tmp").c_str(), 1);
+      setenv("SDL_VIDEODRIVER", "dummy", 1);
+      if (asked) setenv(UNCONFINED_VARIABLE, "1", 1);
+      if (!hide_landlock()) return 3;
+      DosView view = view_here();
+      const GameDrive drive{dos_start_dir_for_game(view), {}};
+      return launch_program(view, "VORBY.EXE", drive) == LaunchFailure::COULD_NOT_LAUNCH ? 0 : 1;
+    });
+    ASSERT_TRUE(result.finished);
+    if (asked) {
+      // Started anyway: the launch ends the process as DOSBox ended.
+      EXPECT_EQ(result.status, 7) << result.output;
+      EXPECT_TRUE(std::ifstream("bin/dosbox.ran").good()) << result.output;
+    } else {
+      EXPECT_EQ(result.status, 0) << result.output;
+      EXPECT_FALSE(std::ifstream("bin/dosbox.ran").good()) << result.output;
+    }
   }
 }
 

@@ -238,11 +238,19 @@ $expected"
 }
 dosbox_window() { as_player_x xwininfo -root -tree 2>/dev/null | grep -q '"DOSBox'; }
 window_or_end() { dosbox_window || [ -e "$S/status" ]; }
+if [ "$SANDBOX" = no ] && ! e2e_landlock_works; then
+  echo "SKIP: neither a bubblewrap sandbox nor Landlock 3 can be had here, so no DOS game is started"
+  exit 77
+fi
 real_session 1 "" "$PATH" "$SANDBOX"
 mkdir -p "$S/fake"
 printf '#!/bin/sh\necho "bwrap: No permissions to create a new namespace" >&2\nexit 1\n' >"$S/fake/bwrap"
 chmod 755 "$S/fake/bwrap"
-real_session 1b " without a sandbox" "$S/fake:$PATH" no
+if e2e_landlock_works; then
+  real_session 1b " without a sandbox" "$S/fake:$PATH" no
+else
+  echo "note: this kernel's Landlock is older than version 3: no game starts without a sandbox, row 1b is skipped"
+fi
 
 # The stand-in DOSBox: with the display it was given, it reports to REPORT.TXT
 # in its directory what came of each try: CONNECT, ROOT-IMAGE, WINDOW-IMAGE,

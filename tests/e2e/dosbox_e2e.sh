@@ -75,6 +75,9 @@ secret_id="$(stat -c '%d:%i' "$SECRET")"
 SANDBOX_HERE=yes
 e2e_sandbox_works || SANDBOX_HERE=no
 [ "$SANDBOX_HERE" = yes ] || echo "note: bubblewrap cannot make a sandbox here: the runs with it expect the private drive"
+LANDLOCK_HERE=yes
+e2e_landlock_works || LANDLOCK_HERE=no
+[ "$LANDLOCK_HERE" = yes ] || echo "note: this kernel's Landlock is older than version 3: without a sandbox the game must not start"
 for magic in MZ ZM; do
   for sandbox in yes no; do
     game="$E2E_SCRATCH/$magic/it's\$(x)"
@@ -84,6 +87,13 @@ for magic in MZ ZM; do
     [ "$sandbox" = yes ] || path="$NOSANDBOX:$path"
     OUTPUT="$(cd "$game" && printf 'qny' | TMPDIR="$E2E_SCRATCH/tmp" PATH="$path" SDL_VIDEODRIVER=dummy "$EGGSEL" 9<"$SECRET" 2>&1)"
     STATUS=$?
+    if [ "$LANDLOCK_HERE" = no ] && { [ "$sandbox" = no ] || [ "$SANDBOX_HERE" = no ]; }; then
+      expect_fatal_launch "$magic, sandbox $sandbox, no Landlock"
+      grep -qF "the game is not started unconfined" <<<"$OUTPUT" ||
+        e2e_fail "$magic, sandbox $sandbox, no Landlock: no line saying why: $OUTPUT"
+      [ ! -e "$game/dosbox-called.txt" ] || e2e_fail "$magic, sandbox $sandbox, no Landlock: DOSBox was started"
+      continue
+    fi
     [ "$STATUS" -eq 7 ] || e2e_fail "$magic, sandbox $sandbox: exit status $STATUS, expected the stand-in's 7 ($OUTPUT)"
     [ -f "$game/dosbox-called.txt" ] || e2e_fail "$magic, sandbox $sandbox: the stand-in was not started in the start directory"
     # Its own standard handles at least, and none of the file eggsel was given.

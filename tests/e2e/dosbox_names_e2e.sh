@@ -16,6 +16,13 @@ MAKE_EGGS="$(dirname "$EGGSEL")/make_demo_eggs"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 source "$HERE/lib.sh"
 
+# A DOS game runs in bubblewrap's sandbox, or without one under Landlock;
+# where neither can be had it is not started at all.
+if ! e2e_sandbox_works && ! e2e_landlock_works; then
+  echo "SKIP: neither a bubblewrap sandbox nor Landlock 3 can be had here, so no DOS game is started"
+  exit 77
+fi
+
 for tool in dosbox nasm; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is not installed (Debian package '$tool'; .ci/run installs it)"

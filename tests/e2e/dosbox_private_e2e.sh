@@ -13,6 +13,13 @@ EGGSEL="$(realpath "$1")"
 DOS_VIEW="$(dirname "$EGGSEL")/tests/dos_view"
 source "$(dirname "$0")/lib.sh"
 
+# A DOS game runs in bubblewrap's sandbox, or without one under Landlock;
+# where neither can be had it is not started at all.
+if ! e2e_sandbox_works && ! e2e_landlock_works; then
+  echo "SKIP: neither a bubblewrap sandbox nor Landlock 3 can be had here, so no DOS game is started"
+  exit 77
+fi
+
 for tool in dosbox nasm; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is not installed (Debian package '$tool'; .ci/run installs it)"
@@ -128,6 +135,11 @@ for sibling in "game." "GAME" "GAME~1"; do
   check_game "$SHARED/game" "'$sibling' made before"
 done
 
+if ! e2e_landlock_works; then
+  echo "note: this kernel's Landlock is older than version 3, and a game runs without a sandbox only with it: the rest is skipped"
+  echo "dosbox private e2e: ok"
+  exit 0
+fi
 echo "--- someone else's game and data file made while DOSBox starts (no sandbox)"
 rm -rf "$SHARED/game." "$SHARED/GAME" "$SHARED/GAME~1"
 make_game "$SHARED/game"

@@ -6,6 +6,13 @@ set -u
 EGGSEL="$(realpath "$1")"
 source "$(dirname "$0")/lib.sh"
 
+# A DOS game runs in bubblewrap's sandbox, or without one under Landlock;
+# where neither can be had it is not started at all.
+if ! e2e_sandbox_works && ! e2e_landlock_works; then
+  echo "SKIP: neither a bubblewrap sandbox nor Landlock 3 can be had here, so no DOS game is started"
+  exit 77
+fi
+
 if ! command -v dosbox >/dev/null 2>&1; then
   echo "SKIP: dosbox is not installed (Debian package 'dosbox'; .ci/run installs it)"
   exit 77

@@ -768,11 +768,19 @@ if ! e2e_sandbox_works $PLAYER; then
   echo "note: bubblewrap cannot make a sandbox here (a chroot, or user namespaces refused): both passes run without one"
   PASS="no sandbox"
 fi
+if [ "$PASS" = "no sandbox" ] && ! e2e_landlock_works; then
+  echo "SKIP: neither a bubblewrap sandbox nor Landlock 3 can be had here, so no DOS game is started"
+  exit 77
+fi
 RUN_PATH="$PATH"
 run_table
 PASS="no sandbox"
 RUN_PATH="$S/fake:$PATH"
-run_table
+if e2e_landlock_works; then
+  run_table
+else
+  echo "note: this kernel's Landlock is older than version 3: without a sandbox no game starts, and that pass is skipped"
+fi
 
 if [ "${#FAILED[@]}" -gt 0 ]; then
   echo "FAIL: ${#FAILED[@]} rows:" >&2

@@ -357,6 +357,15 @@ e2e_sandbox_works() {
   "$@" bwrap --unshare-all --unshare-user --die-with-parent --ro-bind / / true >/dev/null 2>&1
 }
 
+# e2e_landlock_works: the kernel offers Landlock of version 3 (Linux 6.2) or
+# later, which a game run without a sandbox needs; without it such a game is
+# not started (Debian 12's own kernel, 6.1, offers version 2).
+e2e_landlock_works() {
+  python3 -c 'import ctypes, sys
+version = ctypes.CDLL(None, use_errno=True).syscall(444, None, 0, 1)  # landlock_create_ruleset: its version
+sys.exit(0 if version >= 3 else 1)'
+}
+
 # e2e_assemble_oracle COM: assembles it into COM, with nasm.
 e2e_assemble_oracle() {
   nasm -f bin -i "$(dirname "${BASH_SOURCE[0]}")/../dos/" -o "$1" "$(dirname "${BASH_SOURCE[0]}")/../dos/oracle.asm" || e2e_fail "nasm could not assemble the DOS program"

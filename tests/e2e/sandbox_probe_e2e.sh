@@ -363,8 +363,19 @@ if ! e2e_sandbox_works $PLAYER_AS || ! e2e_sandbox_works; then
   echo "note: bubblewrap cannot make a sandbox here (a chroot, or user namespaces refused): every pass runs without one"
   SANDBOX_PASS=fallback
 fi
+# Without a sandbox the game starts only under Landlock 3 or later.
+LANDLOCK=yes
+if ! e2e_landlock_works; then
+  LANDLOCK=no
+  if [ "$SANDBOX_PASS" = fallback ]; then
+    echo "SKIP: neither a bubblewrap sandbox nor Landlock 3 can be had here, so no DOS game is started"
+    exit 77
+  fi
+  echo "note: this kernel's Landlock is older than version 3: without a sandbox no game starts, and those passes are skipped"
+fi
 # PROBE_PASSES (e.g. "fallback-root") runs some passes only, while working on them.
 for pass in "$SANDBOX_PASS player" "fallback player" "$SANDBOX_PASS root" "fallback root"; do
+  [ "$LANDLOCK" = yes ] || [ "${pass%% *}" != fallback ] || continue
   case " ${PROBE_PASSES:-${pass/ /-}} " in *" ${pass/ /-} "*) run_pass $pass ;; esac
 done
 

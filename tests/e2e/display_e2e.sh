@@ -238,18 +238,22 @@ $expected"
 }
 dosbox_window() { as_player_x xwininfo -root -tree 2>/dev/null | grep -q '"DOSBox'; }
 window_or_end() { dosbox_window || [ -e "$S/status" ]; }
-if [ "$SANDBOX" = no ] && ! e2e_landlock_works; then
-  echo "SKIP: neither a bubblewrap sandbox nor Landlock 3 can be had here, so no DOS game is started"
+# Without a sandbox the game gets the display only in a network namespace of
+# its own (where the system lets ordinary users make one) and under Landlock.
+FALLBACK_DISPLAY=yes
+{ e2e_landlock_works && $PLAYER unshare --user --net true 2>/dev/null; } || FALLBACK_DISPLAY=no
+if [ "$SANDBOX" = no ] && [ "$FALLBACK_DISPLAY" = no ]; then
+  echo "SKIP: no sandbox here, and without one no display is given (no Landlock 3, or no namespaces for ordinary users)"
   exit 77
 fi
 real_session 1 "" "$PATH" "$SANDBOX"
 mkdir -p "$S/fake"
 printf '#!/bin/sh\necho "bwrap: No permissions to create a new namespace" >&2\nexit 1\n' >"$S/fake/bwrap"
 chmod 755 "$S/fake/bwrap"
-if e2e_landlock_works; then
+if [ "$FALLBACK_DISPLAY" = yes ]; then
   real_session 1b " without a sandbox" "$S/fake:$PATH" no
 else
-  echo "note: this kernel's Landlock is older than version 3: no game starts without a sandbox, row 1b is skipped"
+  echo "note: without a sandbox no display is given here (no Landlock 3, or no namespaces for ordinary users): row 1b is skipped"
 fi
 
 # The stand-in DOSBox: with the display it was given, it reports to REPORT.TXT

@@ -8,10 +8,10 @@
 namespace {
 enum class Action { APPEND, REPLACE, DISCARD };
 
-// The file is held by `pin` as its details are read.
-Action ask_about(DosView& view, const std::string& path, DosPin& pin) {
+// The details of the file `pin` holds, and the question they lead to.
+Action ask_about(const std::string& path, const DosPin& pin) {
   Action action = Action::DISCARD;
-  const int kind = read_data_file_details(view, path, pin);
+  const int kind = show_held_file_details(path, pin);
   if (kind == KIND_SECONDARY) {
     if (ask_yes_no("Add this data file to the list?")) action = Action::APPEND;
   } else if (kind == KIND_PRIMARY) {
@@ -28,8 +28,12 @@ void add_to_selection(DosView& view, const std::string& dir, const std::string& 
   const std::string separator = dir.size() > DOS_DRIVE_ROOT.size() ? "\\" : "";
   std::string path = dir + separator + name;
 
+  // The file is held from here on: a slot that holds it already is known by
+  // the file, whatever the spelling of either path (a file no path leads to,
+  // by the spelling alone).
+  DosPin pin = dos_pin_file(view, path);
   for (int i = 0; i < selection.count; ++i) {
-    if (selection.paths[i] == path) {
+    if (selection.paths[i] == path || dos_pins_same_file(selection.pins[i], pin)) {
       show_error("That file's in the list already");
       return;
     }
@@ -45,12 +49,7 @@ void add_to_selection(DosView& view, const std::string& dir, const std::string& 
     return;
   }
 
-  DosPin pin;
-  Action action = Action::APPEND;
-  if (quiet)
-    pin = dos_pin_file(view, path);
-  else
-    action = ask_about(view, path, pin);
+  const Action action = quiet ? Action::APPEND : ask_about(path, pin);
   if (action == Action::DISCARD) return;
   if (action == Action::REPLACE) {
     while (selection.count > 0) {

@@ -24,7 +24,8 @@ struct Selection {
 
 // Forms dir + separator + name and admits it, holding its file. Quiet: from
 // the list file, without looking inside the file or asking. Otherwise the user
-// chose it: its details are shown and a question decides.
+// chose it: its details are shown and a question decides. A file a slot holds
+// already is refused whatever path names it (another case, "..", a link).
 void add_to_selection(DosView& view, const std::string& dir, const std::string& name, Selection& selection,
                       bool quiet);
 

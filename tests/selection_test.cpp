@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "platform/console/console.h"
 #include "platform/dosfs/dos_dir.h"
 #include "screen/screen.h"
+#include "selection/list_file.h"
 #include "selection/selection.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
@@ -110,6 +112,76 @@ TEST(AddToSelection, AdmitsByTheRules) {
           << c.what;
       EXPECT_EQ(console_text_colour_at(SELECTION_COLUMN, SELECTION_TOP_ROW + i), WHITE) << c.what;
     }
+  }
+}
+
+// A file already in the list is known by what it is, however the next path to
+// it is spelled: a list file naming it twice, an argument, the browser. Run as
+// the start-up runs: the list file read in the start directory, then the
+// argument or the choice in EGGS.
+TEST(AddToSelection, KnowsAListedFileByAnySpelling) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;  // the list file's "[EGGS]" section
+    std::string argument;            // offered as on the command line, when not empty
+    std::string chosen;              // an entry of EGGS chosen in the browser, when not empty
+    std::string keys;
+    std::vector<std::string> after;  // in EGGS
+    std::string status_at_first_key;
+  };
+  const std::string listed = "ERROR: That file's in the list already! Hit a key...";
+  const std::string asked = "Add this data file to the list? Please press Y or N...";
+  const std::vector<Case> cases = {
+      {"a second line through the start directory", {"EGGS\\CAVE.EGG", ".\\EGGS\\CAVE.EGG"}, "", "", "k",
+       {"CAVE.EGG"}, listed},
+      {"a second line through EGGS and back", {"EGGS\\CAVE.EGG", "EGGS\\..\\EGGS\\CAVE.EGG"}, "", "", "k",
+       {"CAVE.EGG"}, listed},
+      {"a second line by a hard link of it", {"EGGS\\CAVE.EGG", "EGGS\\SAME.EGG"}, "", "", "k", {"CAVE.EGG"}, listed},
+      {"the same missing line twice", {"EGGS\\GONE.EGG", "EGGS\\GONE.EGG"}, "", "", "k", {"GONE.EGG"}, listed},
+      {"an argument in lower case", {"EGGS\\CAVE.EGG"}, "cave.egg", "", "k", {"CAVE.EGG"}, listed},
+      {"an argument through the parent", {"EGGS\\CAVE.EGG"}, "C:..\\EGGS\\CAVE.EGG", "", "k", {"CAVE.EGG"}, listed},
+      {"an argument by a symbolic link to it", {"EGGS\\CAVE.EGG"}, "LINK.EGG", "", "k", {"CAVE.EGG"}, listed},
+      {"the browser's choice of a file listed another way", {"EGGS\\..\\EGGS\\CAVE.EGG"}, "", "CAVE.EGG", "k",
+       {"..\\EGGS\\CAVE.EGG"}, listed},
+      {"a duplicate in a full list is a duplicate",
+       {"EGGS\\CAVE.EGG", "EGGS\\S2.EGG", "EGGS\\S3.EGG", "EGGS\\S4.EGG", "EGGS\\S5.EGG"}, "c:..\\eggs\\cave.egg", "",
+       "k", {"CAVE.EGG", "S2.EGG", "S3.EGG", "S4.EGG", "S5.EGG"}, listed},
+      {"a copy is a file of its own", {"EGGS\\CAVE.EGG"}, "COPY.EGG", "", "y", {"CAVE.EGG", "COPY.EGG"}, asked},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    make_dir("EGGS");
+    for (const char* name : {"CAVE.EGG", "COPY.EGG", "S2.EGG", "S3.EGG", "S4.EGG", "S5.EGG"})
+      write_file_bytes(std::string("EGGS/") + name, egg_bytes(egg("Side", 0)));
+    std::filesystem::create_hard_link("EGGS/CAVE.EGG", "EGGS/SAME.EGG");
+    std::filesystem::create_symlink("CAVE.EGG", "EGGS/LINK.EGG");
+    std::string list = "[EGGS]\r\n";
+    for (const std::string& line : c.lines) list += line + "\r\n";
+    make_file(LIST_FILE_NAME, list);
+    fresh_console();
+    DosView view = view_here();
+    Browser browser = browser_here(view);
+    const std::string eggs = browser.currentDir + "\\EGGS\\";
+    Selection s;
+    const KeysRun run = run_with_keys(
+        [&] {
+          load_list_file(view, LIST_FILE_NAME, browser, s);
+          browse_to(view, browser, "EGGS");
+          if (!c.argument.empty()) add_path(view, browser, c.argument, s, false);
+          if (!c.chosen.empty()) add_command(view, browser, c.chosen, s);
+        },
+        c.keys);
+
+    std::vector<std::string> expected;
+    for (const std::string& name : c.after) expected.push_back(eggs + name);
+    EXPECT_EQ(paths_of(s), expected) << c.what;
+    EXPECT_EQ(run.unread, 0u) << c.what << ": keys consumed";
+    if (run.screens.empty()) {
+      ADD_FAILURE() << c.what << ": no key was asked for";
+      continue;
+    }
+    console() = run.screens[0];
+    EXPECT_EQ(status_line(), c.status_at_first_key) << c.what;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/dosfs/dos_dir.h"
+#include "platform/fd/handle_identity.h"
 
 DosPin dos_pin_file(DosView& view, std::string_view dos_path) {
   DosPin pin;
@@ -18,4 +19,8 @@ DosPin dos_pin_file(DosView& view, std::string_view dos_path) {
     pin.linux_name = std::move(reached.other_real_name);
   }
   return pin;
+}
+
+bool dos_pins_same_file(const DosPin& a, const DosPin& b) {
+  return a.status == PinStatus::HELD && b.status == PinStatus::HELD && same_file_fd(a.fd.fd, b.fd.fd);
 }

@@ -28,3 +28,7 @@ struct DosPin {
 // Finds the plain file a DOS path leads to (relative ones from the current
 // directory) as dos_reach_guarded finds it, and holds it.
 DosPin dos_pin_file(DosView& view, std::string_view dos_path);
+
+// Both hold a file, and it is the same one (the same device and inode),
+// however the paths that led to it were spelled.
+bool dos_pins_same_file(const DosPin& a, const DosPin& b);

@@ -62,10 +62,18 @@ TEST(KeySequences, BytesBecomeKeys) {
       {"Alt+M, Alt+1, Alt+0, Alt+=", "\x1bm\x1b" "1\x1b" "0\x1b=", false, ext(50) + ext(120) + ext(129) + ext(131)},
       {"Alt+Enter, Alt+Backspace", "\x1b\r\x1b\x7f", false, ext(28) + ext(14)},
       {"Alt with a key the PC has no Alt code for: the key alone", "\x1b\xc3\xa9\x1b\x03", false, "\xc3\xa9\x03"},
-      {"two Escapes and the pause", "\x1b\x1b", true, "\x1b\x1b"},
-      // Built left to right: a literal put before a temporary string makes GCC 12
-      // at -O3 warn of an overlap that cannot happen (-Wrestrict).
-      {"Escape then a sequence", "\x1b\x1b[B", false, std::string("\x1b").append(ext(SCAN_DOWN))},
+      // Alt with a key that sends a sequence: Escape, then the sequence (urxvt,
+      // PuTTY); Alt+Escape is two Escapes. One key, the PC's Alt code for it, and
+      // never an Escape.
+      {"Alt+Esc: two Escapes and the pause", "\x1b\x1b", true, ext(1)},
+      {"Alt+Up", "\x1b\x1b[A", false, ext(152)},
+      {"Alt+Up in application mode", "\x1b\x1bOA", false, ext(152)},
+      {"Alt+Ctrl+Up", "\x1b\x1b[1;5A", false, ext(152)},
+      {"Alt+Down, Alt+PgDn, Alt+Del", "\x1b\x1b[B\x1b\x1b[6~\x1b\x1b[3~", false, ext(160) + ext(161) + ext(163)},
+      {"Alt+F1 three ways", "\x1b\x1bOP\x1b\x1b[11~\x1b\x1b[[A", false, ext(104) + ext(104) + ext(104)},
+      {"Alt with a sequence of no key is swallowed", "\x1b\x1b[Zq", false, "q"},
+      {"Alt+Esc, then a key", "\x1b\x1bx", false, ext(1) + "x"},
+      {"Alt+Esc, then a sequence", "\x1b\x1b\x1b[B", false, ext(1) + ext(SCAN_DOWN)},
       {"Alt+[ (the pause splits the sequence)", "\x1b[", true, ext(26)},
       {"Alt+O", "\x1bO", true, ext(24)},
       {"a sequence broken off by the pause gives nothing", "\x1b[1;", true, ""},
@@ -151,7 +159,7 @@ TEST(KeySequences, TheTerminalsDescriptionComesFirst) {
       {"the keypad's Enter", "\x1bOM", "\r"},
       {"the usual sequences still", "\x1b[A\x1bOB\x1b[6~\x1b[[A", ext(SCAN_UP) + ext(SCAN_DOWN) + ext(SCAN_PAGE_DOWN) + ext(59)},
       {"Alt with another key still", "\x1bx", ext(45)},
-      {"after Escape twice", "\x1b\x1b[9~", std::string("\x1b").append(ext(SCAN_END))},
+      {"Alt with a key only the description names", "\x1b\x1b[9~", ext(159)},
       {"after a sequence broken off by a control byte", "\x1b[1\x1b[9~", ext(SCAN_END)},
   };
   for (const auto& c : cases) {

@@ -20,6 +20,27 @@ void extended(std::string& keys, unsigned char scan) {
   keys += static_cast<char>(scan);
 }
 
+// The PC's scan codes for Alt with an extended key: Alt+Esc; Alt+F1 to Alt+F10;
+// Alt with Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins and Del, whose own
+// codes 71 to 83 they are 80 above. 0 for a key with none.
+constexpr unsigned char ALT_ESCAPE_SCAN = 1;
+constexpr unsigned char ALT_F1_SCAN = 104;
+constexpr int FUNCTION_KEYS = 10;
+constexpr unsigned char ALT_ARROWS_ABOVE = 80;
+
+unsigned char alt_extended_scan(unsigned char scan) {
+  if (scan >= SCAN_F1 && scan < SCAN_F1 + FUNCTION_KEYS) return static_cast<unsigned char>(ALT_F1_SCAN + (scan - SCAN_F1));
+  if (scan >= SCAN_HOME && scan <= SCAN_DELETE) return static_cast<unsigned char>(scan + ALT_ARROWS_ABOVE);
+  return 0;
+}
+
+// The extended key a sequence stands for, or Alt with it when an Escape came
+// first: the PC's Alt code, or nothing for a key without one.
+void sequence_key(const KeyParser& p, std::string& keys, unsigned char scan) {
+  if (p.alt) scan = alt_extended_scan(scan);
+  if (scan != 0) extended(keys, scan);
+}
+
 void ordinary(std::string& keys, unsigned char byte) {
   // The terminal's Backspace sends DEL; the PC's sends 8.
   keys += static_cast<char>(byte == 127 ? 8 : byte);
@@ -112,12 +133,14 @@ constexpr std::array<unsigned char, 128> ALT_SCANS = alt_scans();
 unsigned char alt_scan(unsigned char byte) { return byte < ALT_SCANS.size() ? ALT_SCANS[byte] : 0; }
 
 void feed_ground(KeyParser& p, unsigned char byte, std::string& keys) {
-  if (byte == ESC)
+  if (byte == ESC) {
     p.state = KeyParseState::ESCAPE;
-  else if (byte == 0)
+    p.alt = false;
+  } else if (byte == 0) {
     extended(keys, CTRL_SPACE_SCAN);  // the terminal's Ctrl-Space: the PC's 0 and 3, a key of its own
-  else
+  } else {
     ordinary(keys, byte);
+  }
 }
 
 // A report of the mouse: `button` as the terminal numbers it, at a 1-based
@@ -178,7 +201,7 @@ void feed_sequence(KeyParser& p, unsigned char byte, std::string& keys, std::int
   if (byte >= 0x40 && byte <= 0x7E) {
     if (ss3) {
       if (const unsigned char pad = keypad_byte(byte); pad != 0) {
-        ordinary(keys, pad);
+        if (!p.alt) ordinary(keys, pad);  // Alt with a key of the keypad: nothing
         return;
       }
     } else if ((byte == 'M' || byte == 'm') && p.private_marker == '<') {
@@ -193,7 +216,7 @@ void feed_sequence(KeyParser& p, unsigned char byte, std::string& keys, std::int
     }
     if (p.private_marker != 0) return;  // a report or an answer, never a key
     const unsigned char scan = byte == '~' && !ss3 ? scan_of_tilde(p.parameters[0]) : scan_of_final(byte, ss3);
-    if (scan != 0) extended(keys, scan);
+    if (scan != 0) sequence_key(p, keys, scan);
     return;
   }
   // A control byte breaks the sequence off: what came before is dropped, the byte itself counts.
@@ -215,6 +238,14 @@ const TerminalKey* described_key(const KeyParser& p) {
     if (key.sequence == p.pending) return &key;
   return nullptr;
 }
+
+// A described key, or Alt with it when an Escape came first.
+void described_keys(const KeyParser& p, const TerminalKey& key, std::string& keys) {
+  if (!p.alt)
+    keys += key.keys;
+  else if (key.keys.size() == 2 && key.keys[0] == '\0')
+    sequence_key(p, keys, static_cast<unsigned char>(key.keys[1]));
+}
 }  // namespace
 
 void key_parser_feed(KeyParser& p, unsigned char byte, std::string& keys, std::int64_t arrived_ms) {
@@ -227,7 +258,7 @@ void key_parser_feed(KeyParser& p, unsigned char byte, std::string& keys, std::i
   if (p.state != KeyParseState::GROUND) {
     if (p.pending.size() < PENDING_LIMIT) p.pending += static_cast<char>(byte);
     if (const TerminalKey* key = described_key(p)) {
-      keys += key->keys;
+      described_keys(p, *key, keys);
       p.state = KeyParseState::GROUND;
       p.pending.clear();
       return;
@@ -243,7 +274,9 @@ void key_parser_feed(KeyParser& p, unsigned char byte, std::string& keys, std::i
       } else if (byte == 'O') {
         start_sequence(p, KeyParseState::SS3);
       } else if (byte == ESC) {
-        keys += static_cast<char>(ESC);  // Escape twice: the first is the key, the second may start a sequence
+        // Escape twice: Alt+Esc, or Alt with a key whose bytes the second begins.
+        p.state = KeyParseState::ESCAPE_ESCAPE;
+        p.alt = true;
       } else if (const unsigned char scan = alt_scan(byte); scan != 0) {
         extended(keys, scan);  // Alt with a key: one extended key, as the PC gives it
         p.state = KeyParseState::GROUND;
@@ -252,10 +285,21 @@ void key_parser_feed(KeyParser& p, unsigned char byte, std::string& keys, std::i
         feed_ground(p, byte, keys);
       }
       break;
+    case KeyParseState::ESCAPE_ESCAPE:
+      if (byte == '[') {
+        start_sequence(p, KeyParseState::CSI);
+      } else if (byte == 'O') {
+        start_sequence(p, KeyParseState::SS3);
+      } else {
+        extended(keys, ALT_ESCAPE_SCAN);  // Alt+Esc; the byte after it is read afresh
+        p.state = KeyParseState::GROUND;
+        feed_ground(p, byte, keys);
+      }
+      break;
     case KeyParseState::CSI_BRACKET:
       p.state = KeyParseState::GROUND;
       if (byte >= 'A' && byte <= 'E')
-        extended(keys, static_cast<unsigned char>(SCAN_F1 + (byte - 'A')));
+        sequence_key(p, keys, static_cast<unsigned char>(SCAN_F1 + (byte - 'A')));
       else if (byte < 0x20 || byte > 0x7E)
         feed_ground(p, byte, keys);
       break;
@@ -266,7 +310,8 @@ void key_parser_feed(KeyParser& p, unsigned char byte, std::string& keys, std::i
     case KeyParseState::MOUSE_X10:
       break;
   }
-  if (p.state == KeyParseState::ESCAPE)
+  // After two Escapes the description is matched from the second: Alt with its key.
+  if (p.state == KeyParseState::ESCAPE || p.state == KeyParseState::ESCAPE_ESCAPE)
     p.pending.assign(1, static_cast<char>(ESC));
   else if (p.state == KeyParseState::GROUND)
     p.pending.clear();
@@ -278,6 +323,8 @@ void key_parser_timeout(KeyParser& p, std::string& keys) {
   // Alt+[ and Alt+O send these two bytes alone: the Alt keys they were typed as.
   if (p.state == KeyParseState::ESCAPE) {
     keys += static_cast<char>(ESC);
+  } else if (p.state == KeyParseState::ESCAPE_ESCAPE) {
+    extended(keys, ALT_ESCAPE_SCAN);
   } else if ((p.state == KeyParseState::CSI || p.state == KeyParseState::SS3) && !p.has_parameters) {
     extended(keys, alt_scan(p.state == KeyParseState::CSI ? '[' : 'O'));
   }

@@ -42,7 +42,8 @@ struct TerminalKey {
   std::string keys;
 };
 
-enum class KeyParseState { GROUND, ESCAPE, CSI, CSI_BRACKET, SS3, MOUSE_X10 };
+// ESCAPE_ESCAPE: two Escapes, Alt+Esc, or Alt with a key whose own bytes begin with Escape.
+enum class KeyParseState { GROUND, ESCAPE, ESCAPE_ESCAPE, CSI, CSI_BRACKET, SS3, MOUSE_X10 };
 
 constexpr int KEY_PARAMETERS = 3;
 
@@ -55,6 +56,8 @@ struct KeyParser {
   // "<", "=", ">" or "?" before the numbers (0: none): a report, not a key;
   // "<" the mouse's in SGR form.
   char private_marker = 0;
+  // The sequence came after an Escape of its own: the key is Alt with it.
+  bool alt = false;
   int x10_bytes = 0;            // of a mouse report in the old X10 form: its bytes read so far
   unsigned char x10[3] = {};
   // The bytes since the Escape, matched against `terminal_keys`.
@@ -77,5 +80,6 @@ void key_parser_feed(KeyParser& parser, unsigned char byte, std::string& keys, s
 // True in the middle of a sequence: the next byte should be awaited only briefly.
 bool key_parser_waiting(const KeyParser& parser);
 
-// The brief wait ran out: a lone Escape becomes the key 27; an unfinished sequence is dropped.
+// The brief wait ran out: a lone Escape becomes the key 27, two Alt+Esc; an
+// unfinished sequence is dropped.
 void key_parser_timeout(KeyParser& parser, std::string& keys);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Moving in a long list on a real terminal: PgUp, PgDn, Home, End and the jump
-# to a letter, as terminals send them; Ctrl-C and Alt with a key do nothing;
-# a lone Escape ends the loop; a question still takes only Y and N.
+# to a letter, as terminals send them; Ctrl-C and Alt with a key (Alt+Up and
+# Alt+Esc too) do nothing; a lone Escape ends the loop; a question still takes
+# only Y and N.
 set -u
 EGGSEL="$(realpath "$1")"
 source "$(dirname "$0")/lib.sh"
@@ -88,13 +89,21 @@ e2e_keys M-x M-c M-q M-Enter M-2 Down
 expect_panel "Down after Alt+X, Alt+C, Alt+Q, Alt+Enter and Alt+2" "CASTLE.EGG" "SAVES"
 e2e_expect_screen "Hit ESC or Q when you're done."
 
+echo "--- Alt with a key that sends a sequence (Escape before it: urxvt, PuTTY), and Alt+Esc, do nothing"
+e2e_tmux send-keys -t "$E2E_SESSION" -H 1b 1b 5b 41
+e2e_tmux send-keys -t "$E2E_SESSION" -H 1b 1b 4f 42
+e2e_tmux send-keys -t "$E2E_SESSION" -H 1b 1b
+e2e_keys Down
+expect_panel "Down after Alt+Up, Alt+Down and Alt+Esc" "CAVE.EGG" "SAVES"
+e2e_expect_screen "Hit ESC or Q when you're done."
+
 echo "--- a question takes only Y and N; a lone Escape ends the loop"
 e2e_keys Escape
 e2e_wait_for "Save this list of data files to EGGS.INI? Please press Y or N..."
 e2e_keys PageDown End Home a c C-c M-y M-n
 e2e_wait_keys_read
 e2e_expect_screen "Save this list of data files to EGGS.INI? Please press Y or N..."
-expect_panel "keys during the question" "CASTLE.EGG" "SAVES"
+expect_panel "keys during the question" "CAVE.EGG" "SAVES"
 # N answers this very question: the next one comes, the program still runs.
 e2e_keys n
 e2e_wait_for "Run VORBY.EXE now? Please press Y or N..."

@@ -190,13 +190,15 @@ e2e_syscall_number() { printf '#include <sys/syscall.h>\nSYS_%s\n' "$1" | cpp -P
 E2E_SYS_PPOLL="$(e2e_syscall_number ppoll)"
 
 # e2e_keys_all_read PID: true when that program waits for a key (blocked in
-# ppoll, the keyboard's one wait) and the pane's terminal holds no byte it has
-# not read: every key typed so far has been read and acted on. (The question to
-# tmux comes first: it has written the keys typed before it answers.)
+# ppoll, the keyboard's one wait, with no time limit: not the brief wait for the
+# rest of a sequence after an Escape) and the pane's terminal holds no byte it
+# has not read: every key typed so far has been read and acted on. (The question
+# to tmux comes first: it has written the keys typed before it answers.)
 e2e_keys_all_read() {
   local tty
   tty="$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_tty}')" || return 1
-  [ "$(cut -d' ' -f1 "/proc/$1/syscall" 2>/dev/null)" = "$E2E_SYS_PPOLL" ] || return 1
+  # /proc/PID/syscall: the call's number, then its arguments; ppoll's third is its time limit.
+  [ "$(cut -d' ' -f1,4 "/proc/$1/syscall" 2>/dev/null)" = "$E2E_SYS_PPOLL 0x0" ] || return 1
   [ "$(python3 -c 'import fcntl, os, struct, sys, termios
 fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
 print(struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0])' "$tty")" = 0 ]
@@ -206,8 +208,8 @@ print(struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0])' "$tt
 # every key typed so far and waits for the next: what the keys did (or did not
 # do) then shows. The check that a key did nothing comes after this. After a
 # lone Escape the program waits briefly for the rest of a sequence, and a key
-# typed then joins it (as Alt and that key): end such keys with one that
-# completes the Escape, such as Down.
+# typed then joins it (as Alt and that key): to type Escape alone, wait for this
+# after it.
 e2e_wait_keys_read() {
   local pid
   pid="$(e2e_program_pid)"

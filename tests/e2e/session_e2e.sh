@@ -31,8 +31,10 @@ e2e_wait_for "Add this data file to the list? Please press Y or N..."
 e2e_expect_screen "Type:     Secondary data file"
 e2e_expect_screen "File:     $GAME_DOS\\EGGS\\CASTLE.EGG"
 # Escape typed just before another key would arrive with it as Alt+ that key:
-# here it comes before the next key's Escape, so it stays the key Escape.
-e2e_keys Enter Escape Down y
+# the Escape is read alone before the next keys.
+e2e_keys Enter Escape
+e2e_wait_keys_read
+e2e_keys Down y
 e2e_wait_for "2: $GAME_DOS\\EGGS\\CASTLE.EGG"
 e2e_expect_screen "Welcome to the Vorby Egg Selector v1.2!"
 e2e_keys Down Enter

@@ -79,9 +79,11 @@ echo "--- during a question: it still takes only Y or N"
 e2e_keys q
 e2e_wait_for "Save this list of data files to EGGS.INI? Please press Y or N..."
 suspend_and_resume "question" text
-# Escape comes before Down's own Escape, so it stays the key Escape (a key
-# typed just after a lone Escape would arrive with it as Alt and that key).
-e2e_keys Enter x Escape Down
+# Escape is read alone before Down (a key typed just after a lone Escape would
+# arrive with it as Alt and that key).
+e2e_keys Enter x Escape
+e2e_wait_keys_read
+e2e_keys Down
 e2e_wait_keys_read
 e2e_expect_screen "Save this list of data files to EGGS.INI? Please press Y or N..."
 # N answers this very question: the next one comes.

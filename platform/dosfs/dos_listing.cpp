@@ -138,8 +138,7 @@ struct AliasStart {
 // The state of naming one directory: every short name given so far (to tell
 // a name that is taken) and the aliases, counted by their starts.
 struct Namer {
-  std::vector<std::uint32_t> slots;  // open addressing: index + 1 of a listed name, 0 for none
-  std::size_t used = 0;
+  std::vector<std::uint32_t> slots;  // open addressing: index + 1 of a listed name and a tag (Probe), 0 for none
   DosAliases aliases;
   std::vector<AliasStart> starts;  // open addressing
   std::size_t starts_used = 0;
@@ -165,30 +164,54 @@ void pad(char* out, std::string_view name) {
   std::memcpy(out, name.data(), std::min(name.size(), DOS_SHORT_NAME_MAX));
 }
 
+// A slot holds index + 1 of a listed name in its low bits, as many as the
+// table has slots (index + 1 stays below their number), and more bits of the
+// name's hash above them: most names met on the way to a slot are told apart
+// by those, without a look at the listed name, which lies anywhere in memory.
+struct Probe {
+  std::size_t slot;
+  std::uint32_t tag;  // what the slot holds above the index for this name
+};
+
 // The slot of a short name in the namer's table: the one holding it, or the
 // empty one where it would go.
-std::size_t slot_of(const Namer& namer, const std::vector<DosListedName>& names, const char* padded) {
+Probe slot_of(const Namer& namer, const std::vector<DosListedName>& names, const char* padded) {
   const std::size_t mask = namer.slots.size() - 1;
-  std::size_t slot = hash_of(padded) & mask;
-  while (namer.slots[slot] != 0 && std::memcmp(names[namer.slots[slot] - 1].name, padded, DOS_SHORT_NAME_MAX) != 0)
-    slot = (slot + 1) & mask;
-  return slot;
+  const auto index_mask = static_cast<std::uint32_t>(mask);
+  const std::uint64_t hash = hash_of(padded);
+  const auto tag = static_cast<std::uint32_t>(hash >> 32) & ~index_mask;
+  std::size_t slot = hash & mask;
+  for (;; slot = (slot + 1) & mask) {
+    const std::uint32_t held = namer.slots[slot];
+    if (held == 0) break;
+    if ((held & ~index_mask) == tag &&
+        std::memcmp(names[(held & index_mask) - 1].name, padded, DOS_SHORT_NAME_MAX) == 0)
+      break;
+  }
+  return {slot, tag};
 }
 
 void make_room(Namer& namer, const std::vector<DosListedName>& names) {
   // At most three quarters full: linear probing stays short, the table small.
-  if ((namer.used + 1) * 4 <= namer.slots.size() * 3) return;
+  // Counted by the names listed, a few of which are not in it (a short name
+  // standing twice), so that every index fits below the tags.
+  if (names.size() * 4 <= namer.slots.size() * 3) return;
   std::vector<std::uint32_t> grown(std::max<std::size_t>(namer.slots.size() * 2, 1024), 0);
   namer.slots.swap(grown);
-  for (std::uint32_t entry : grown)
-    if (entry != 0) namer.slots[slot_of(namer, names, names[entry - 1].name)] = entry;
+  const auto old_mask = static_cast<std::uint32_t>(grown.size() - 1);
+  for (std::uint32_t entry : grown) {
+    if (entry == 0) continue;
+    const std::uint32_t number = entry & old_mask;
+    const Probe probe = slot_of(namer, names, names[number - 1].name);
+    namer.slots[probe.slot] = probe.tag | number;
+  }
 }
 
 bool is_taken(const Namer& namer, const std::vector<DosListedName>& names, std::string_view name) {
   if (namer.slots.empty() || name.size() > DOS_SHORT_NAME_MAX) return false;
   char padded[DOS_SHORT_NAME_MAX];
   pad(padded, name);
-  return namer.slots[slot_of(namer, names, padded)] != 0;
+  return namer.slots[slot_of(namer, names, padded).slot] != 0;
 }
 
 // Marks the short name of the name last pushed to `names` as taken; false when
@@ -196,10 +219,9 @@ bool is_taken(const Namer& namer, const std::vector<DosListedName>& names, std::
 // of a directory whose names need aliases, from two places.
 inline bool mark_taken(Namer& namer, const std::vector<DosListedName>& names) {
   make_room(namer, names);
-  const std::size_t slot = slot_of(namer, names, names.back().name);
-  if (namer.slots[slot] != 0) return false;
-  namer.slots[slot] = static_cast<std::uint32_t>(names.size());
-  ++namer.used;
+  const Probe probe = slot_of(namer, names, names.back().name);
+  if (namer.slots[probe.slot] != 0) return false;
+  namer.slots[probe.slot] = probe.tag | static_cast<std::uint32_t>(names.size());
   return true;
 }
 

@@ -7,9 +7,9 @@
 //           ("vorby-episode-000001.egg"), each needing an alias;
 //   random  data files with long names of random letters ("kqzfjwmbtoxr.egg");
 //   early   data files with long names that differ early: nine of the letters
-//           a to j in random order and a number ("hgbjdaiec-000123.egg"), so
-//           that few share their first six characters, and those few by twos
-//           and threes;
+//           a to j in random order and a number ("hgbjdaiec-000123.egg"):
+//           half share their first six characters with no other name, most
+//           others with one or two;
 //   mixed   a third subdirectories ("E0000003"), a third data files
 //           ("E0000004.EGG"), a third long names sharing one start
 //           ("vorby-episode-0000005.egg").

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -191,6 +192,43 @@ TEST_F(DosDir, TheDiskWinsOverTheListing) {
   EXPECT_EQ(dos_linux_path(view_, "CAVE.EGG"), path("cave.egg"));
   make_file("new.egg");
   EXPECT_EQ(dos_linux_path(view_, "NEW.EGG"), path("new.egg"));
+}
+
+// Waits until the directory last changed whole seconds ago (by its times,
+// which the listings compare with when they were read).
+void wait_until_unchanged_for(const std::string& dir, long seconds) {
+  for (;;) {
+    struct stat status{};
+    ASSERT_EQ(stat(dir.c_str(), &status), 0) << dir;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec - std::max(status.st_mtim.tv_sec, status.st_ctim.tv_sec) >= seconds) return;
+    usleep(50 * 1000);
+  }
+}
+
+// A change of directory shows the directory as it is now, but reads it again
+// only when it may have changed since its listing was read: a directory read
+// for a DOS path (a line of the list at start-up) is not read again on
+// entering it, unless it changed since, or changed so near that reading that
+// its times cannot tell (a file system's clock ticks in up to 2 seconds: the
+// directory is left alone for longer first).
+TEST_F(DosDir, EnteringADirectoryReadsItAgainOnlyWhenItMayHaveChanged) {
+  make_dir("EGGS");
+  make_file("EGGS/CAVE.EGG");
+  wait_until_unchanged_for(path("EGGS"), 4);
+  EXPECT_EQ(dos_linux_path(view_, "EGGS\\CAVE.EGG"), path("EGGS/CAVE.EGG"));
+  const unsigned long readings = view_.listings.readings;
+  ASSERT_TRUE(dos_change_dir(view_, "EGGS"));
+  EXPECT_EQ(search_all(view_, "*.EGG", 0), (std::vector<std::string>{"CAVE.EGG"}));
+  EXPECT_EQ(view_.listings.readings, readings) << "EGGS read again on entering it";
+
+  // Changed since: read again when entered again.
+  make_file("EGGS/NEW.EGG");
+  ASSERT_TRUE(dos_change_dir(view_, ".."));
+  ASSERT_TRUE(dos_change_dir(view_, "EGGS"));
+  EXPECT_EQ(search_all(view_, "*.EGG", 0), (std::vector<std::string>{"CAVE.EGG", "NEW.EGG"}));
+  ASSERT_EQ(chdir(scratch_.c_str()), 0);
 }
 
 // In a shared directory another user may make a sibling whose name DOS takes

@@ -186,6 +186,28 @@ TEST(DosNamesDifferential, ThousandsOfLongNamesSharingAStart) {
   }
 }
 
+// Long names that differ early ("dacbad-xqz-000123.egg"), most of their
+// first six characters shared by no other name and the rest by twos and
+// threes; among them one start many names share, so that its aliases reach
+// two digits and lose a letter ("ABCDA~10.EGG"), beside names whose first six
+// characters have aliases of their own.
+TEST(DosNamesDifferential, ThousandsOfLongNamesThatDifferEarly) {
+  std::mt19937 random(41);
+  std::vector<std::string> made;
+  for (int i = 1; i <= 3000; ++i) {
+    std::string start = i % 40 == 0 ? "abcdab" : "";
+    while (start.size() < 6) start += "abcd"[below(random, 4)];
+    char number[16];
+    std::snprintf(number, sizeof number, "-%06d.egg", i);
+    made.push_back(start + random_letters(random, 3) + number);
+  }
+  for (const std::vector<std::string>& order : {ext4_order(random, made), tmpfs_order(made)}) {
+    const Names expected = dosbox_naming_replay(order);
+    const Names got = program_names(order);
+    ASSERT_EQ(got, expected) << difference(expected, got, order);
+  }
+}
+
 // Made on disk, in ext4's /tmp and in tmpfs's /dev/shm, and read back by the
 // program's directory read; the replay gets the order the directory gives.
 TEST(DosNamesDifferential, DirectoriesReadFromDiskAsDosboxNamesThem) {

@@ -6,6 +6,10 @@
 //   long    data files with long names sharing one start
 //           ("vorby-episode-000001.egg"), each needing an alias;
 //   random  data files with long names of random letters ("kqzfjwmbtoxr.egg");
+//   early   data files with long names that differ early: nine of the letters
+//           a to j in random order and a number ("hgbjdaiec-000123.egg"):
+//           half share their first six characters with no other name, most
+//           others with one or two;
 //   mixed   a third subdirectories ("E0000003"), a third data files
 //           ("E0000004.EGG"), a third long names sharing one start
 //           ("vorby-episode-0000005.egg").
@@ -27,7 +31,7 @@
 
 namespace {
 
-enum class Kind { SHORT, LONG, RANDOM, MIXED };
+enum class Kind { SHORT, LONG, RANDOM, EARLY, MIXED };
 
 // The name of entry `number`, and whether it is a subdirectory.
 std::string entry_name(Kind kind, long number, std::mt19937& random, bool& directory) {
@@ -50,6 +54,13 @@ std::string entry_name(Kind kind, long number, std::mt19937& random, bool& direc
       std::snprintf(name + length, sizeof name - length, ".egg");
       break;
     }
+    case Kind::EARLY: {
+      char letters[] = "abcdefghij";
+      std::shuffle(letters, letters + 10, random);
+      letters[9] = '\0';
+      std::snprintf(name, sizeof name, "%s-%06ld.egg", letters, number + 1);
+      break;
+    }
     case Kind::MIXED:
       if (number % 3 == 0) {
         std::snprintf(name, sizeof name, "E%07ld", number);
@@ -68,7 +79,7 @@ std::string entry_name(Kind kind, long number, std::mt19937& random, bool& direc
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: make_entries DIRECTORY COUNT [short|long|random|mixed]\n");
+    std::fprintf(stderr, "usage: make_entries DIRECTORY COUNT [short|long|random|early|mixed]\n");
     return 2;
   }
   const std::string kind_name = argc == 4 ? argv[3] : "short";
@@ -79,6 +90,8 @@ int main(int argc, char** argv) {
     kind = Kind::LONG;
   } else if (kind_name == "random") {
     kind = Kind::RANDOM;
+  } else if (kind_name == "early") {
+    kind = Kind::EARLY;
   } else if (kind_name == "mixed") {
     kind = Kind::MIXED;
   } else {

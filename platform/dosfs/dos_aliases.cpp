@@ -301,6 +301,8 @@ void dos_aliases_add(DosAliases& aliases, const DosAlias& alias) {
   if (id == 0 || !made_before(alias, aliases.made[aliases.last])) aliases.last = id;
 }
 
+bool dos_alias_before(const DosAlias& a, const DosAlias& b) { return made_before(a, b); }
+
 const DosAlias& dos_aliases_last(const DosAliases& aliases) { return aliases.made[aliases.last]; }
 
 // The tree catches up only when a search needs it: in most directories the

@@ -54,6 +54,9 @@ struct DosAliases {
   std::uint32_t in_tree = 0;          // the first so many made are in it
 };
 
+// Whether alias `a` sorts before `b` in DOSBox's order (by the names as made).
+bool dos_alias_before(const DosAlias& a, const DosAlias& b);
+
 void dos_aliases_add(DosAliases& aliases, const DosAlias& alias);
 const DosAlias& dos_aliases_last(const DosAliases& aliases);
 

@@ -48,8 +48,8 @@ GameFile dos_start_dir_for_game(const DosView& view);
 std::string dos_start_dir_shown(const DosView& view);
 
 // The handle of the current directory, for the directory search; `listing_due`
-// tells whether this change of directory has had its listing read yet (and
-// counts it as read from now on).
+// tells whether this change of directory has had its listing looked at yet (and
+// counts it as looked at from now on).
 int dos_current_dir_handle(DosView& view, bool& listing_due);
 
 // Where a DOS path leads. A path through the current or the start directory's

@@ -14,12 +14,14 @@
 // It rarely matters. An alias can only be alike a name when the part before its
 // "~" (at most 6 characters) starts the name, so a count of the aliases by that
 // start and by the length of their "~" and number tells, in a few look-ups,
-// whether none of the aliases is alike the name (its number is 1) or all of them
+// whether none of the aliases is alike the name (its number is 1), all of them
 // are (the search lands in one run that ends with the last alias in name
-// order). Only otherwise is DOSBox's search followed, over a tree of the
-// aliases in its order (dos_aliases.h), and even then it looks only at aliases
-// of the name's own starts: any other alias sorts wholly before the name or
-// after it, so where the halving goes past them follows from the name's place.
+// order), or the alike ones are just those of the name's first 6 characters
+// (the run ends with the last of those). Only otherwise is DOSBox's search
+// followed, over a tree of the aliases in its order (dos_aliases.h), and even
+// then it looks only at aliases of the name's own starts: any other alias
+// sorts wholly before the name or after it, so where the halving goes past
+// them follows from the name's place.
 #include "platform/dosfs/dos_listing.h"
 
 #include <dirent.h>
@@ -124,18 +126,19 @@ int compare_with_alias(const AliasQuery& query, const DosAlias& alias) {
 }
 
 // The aliases given so far that share a start (the part before their "~"):
-// how many, and how many characters their "~" and number take.
+// how many, how many characters their "~" and number take, and which of them
+// comes last in DOSBox's order.
 struct AliasStart {
   std::uint64_t key = 0;  // the start's bytes and its length + 1 in the top byte; 0 for an empty slot
   std::uint32_t count = 0;
+  std::uint32_t last = 0;          // its place in the order made (DosAliases::made)
   std::uint16_t number_sizes = 0;  // bit n when one takes n characters
 };
 
 // The state of naming one directory: every short name given so far (to tell
 // a name that is taken) and the aliases, counted by their starts.
 struct Namer {
-  std::vector<std::uint32_t> slots;  // open addressing: index + 1 of a listed name, 0 for none
-  std::size_t used = 0;
+  std::vector<std::uint32_t> slots;  // open addressing: index + 1 of a listed name and a tag (Probe), 0 for none
   DosAliases aliases;
   std::vector<AliasStart> starts;  // open addressing
   std::size_t starts_used = 0;
@@ -161,30 +164,54 @@ void pad(char* out, std::string_view name) {
   std::memcpy(out, name.data(), std::min(name.size(), DOS_SHORT_NAME_MAX));
 }
 
+// A slot holds index + 1 of a listed name in its low bits, as many as the
+// table has slots (index + 1 stays below their number), and more bits of the
+// name's hash above them: most names met on the way to a slot are told apart
+// by those, without a look at the listed name, which lies anywhere in memory.
+struct Probe {
+  std::size_t slot;
+  std::uint32_t tag;  // what the slot holds above the index for this name
+};
+
 // The slot of a short name in the namer's table: the one holding it, or the
 // empty one where it would go.
-std::size_t slot_of(const Namer& namer, const std::vector<DosListedName>& names, const char* padded) {
+Probe slot_of(const Namer& namer, const std::vector<DosListedName>& names, const char* padded) {
   const std::size_t mask = namer.slots.size() - 1;
-  std::size_t slot = hash_of(padded) & mask;
-  while (namer.slots[slot] != 0 && std::memcmp(names[namer.slots[slot] - 1].name, padded, DOS_SHORT_NAME_MAX) != 0)
-    slot = (slot + 1) & mask;
-  return slot;
+  const auto index_mask = static_cast<std::uint32_t>(mask);
+  const std::uint64_t hash = hash_of(padded);
+  const auto tag = static_cast<std::uint32_t>(hash >> 32) & ~index_mask;
+  std::size_t slot = hash & mask;
+  for (;; slot = (slot + 1) & mask) {
+    const std::uint32_t held = namer.slots[slot];
+    if (held == 0) break;
+    if ((held & ~index_mask) == tag &&
+        std::memcmp(names[(held & index_mask) - 1].name, padded, DOS_SHORT_NAME_MAX) == 0)
+      break;
+  }
+  return {slot, tag};
 }
 
 void make_room(Namer& namer, const std::vector<DosListedName>& names) {
   // At most three quarters full: linear probing stays short, the table small.
-  if ((namer.used + 1) * 4 <= namer.slots.size() * 3) return;
+  // Counted by the names listed, a few of which are not in it (a short name
+  // standing twice), so that every index fits below the tags.
+  if (names.size() * 4 <= namer.slots.size() * 3) return;
   std::vector<std::uint32_t> grown(std::max<std::size_t>(namer.slots.size() * 2, 1024), 0);
   namer.slots.swap(grown);
-  for (std::uint32_t entry : grown)
-    if (entry != 0) namer.slots[slot_of(namer, names, names[entry - 1].name)] = entry;
+  const auto old_mask = static_cast<std::uint32_t>(grown.size() - 1);
+  for (std::uint32_t entry : grown) {
+    if (entry == 0) continue;
+    const std::uint32_t number = entry & old_mask;
+    const Probe probe = slot_of(namer, names, names[number - 1].name);
+    namer.slots[probe.slot] = probe.tag | number;
+  }
 }
 
 bool is_taken(const Namer& namer, const std::vector<DosListedName>& names, std::string_view name) {
   if (namer.slots.empty() || name.size() > DOS_SHORT_NAME_MAX) return false;
   char padded[DOS_SHORT_NAME_MAX];
   pad(padded, name);
-  return namer.slots[slot_of(namer, names, padded)] != 0;
+  return namer.slots[slot_of(namer, names, padded).slot] != 0;
 }
 
 // Marks the short name of the name last pushed to `names` as taken; false when
@@ -192,10 +219,9 @@ bool is_taken(const Namer& namer, const std::vector<DosListedName>& names, std::
 // of a directory whose names need aliases, from two places.
 inline bool mark_taken(Namer& namer, const std::vector<DosListedName>& names) {
   make_room(namer, names);
-  const std::size_t slot = slot_of(namer, names, names.back().name);
-  if (namer.slots[slot] != 0) return false;
-  namer.slots[slot] = static_cast<std::uint32_t>(names.size());
-  ++namer.used;
+  const Probe probe = slot_of(namer, names, names.back().name);
+  if (namer.slots[probe.slot] != 0) return false;
+  namer.slots[probe.slot] = probe.tag | static_cast<std::uint32_t>(names.size());
   return true;
 }
 
@@ -239,7 +265,10 @@ const AliasStart* find_start(const Namer& namer, std::string_view start) {
   return found.key != 0 ? &found : nullptr;
 }
 
-void count_start(Namer& namer, const DosAlias& alias) {
+// Counts the alias last made among its start's.
+void count_start(Namer& namer) {
+  const auto id = static_cast<std::uint32_t>(namer.aliases.made.size() - 1);
+  const DosAlias& alias = namer.aliases.made[id];
   if ((namer.starts_used + 1) * 2 > namer.starts.size()) {  // at most half full
     std::vector<AliasStart> grown(std::max<std::size_t>(namer.starts.size() * 2, 64));
     namer.starts.swap(grown);
@@ -254,15 +283,19 @@ void count_start(Namer& namer, const DosAlias& alias) {
   namer.start_lengths = static_cast<std::uint8_t>(namer.start_lengths | 1u << alias.tilde);
   AliasStart& start = namer.starts[start_slot(namer, key)];
   if (start.key == 0) {
-    start = AliasStart{key, 0, 0};
+    start = AliasStart{key, 0, id, 0};
     ++namer.starts_used;
     sift(namer, key);
   }
+  // As DOSBox places a new alias after every one it does not sort before.
+  if (!dos_alias_before(alias, namer.aliases.made[start.last])) start.last = id;
   ++start.count;
   start.number_sizes = static_cast<std::uint16_t>(start.number_sizes | 1u << alias.number_size);
 }
 
-enum class Alike { NONE, ALL, SOME };
+// ALL_OF_ONE_START: the alike ones are all the aliases of one start of 6
+// characters, the name's only start that aliases have (see alike_aliases).
+enum class Alike { NONE, ALL, ALL_OF_ONE_START, SOME };
 
 // Whether none, all or some of the aliases compare alike with a name wanting
 // one (compare_with_alias gives 0). Alike ones have the name's own first
@@ -270,22 +303,40 @@ enum class Alike { NONE, ALL, SOME };
 // enough room compares its start only, and one whose take less compares the
 // name's "~" with its own, which tells no more than "some" when the name
 // has a "~" there.
-Alike alike_aliases(const Namer& namer, const AliasQuery& query) {
+//
+// Where the alike ones are all the aliases of the name's first 6 characters,
+// and no shorter start of the name has aliases, DOSBox's halving lands among
+// them and walks to their last, as where all are alike: no other alias sorts
+// between them and the name (its start would have to begin with those 6
+// characters, and a start holds at most 6), so every alias before them
+// compares above 0 and every one after below. That alias's start is
+// `only_start` then. Names that differ early are mostly of this kind.
+Alike alike_aliases(const Namer& namer, const AliasQuery& query, const AliasStart*& only_start) {
   std::size_t alike = 0;
+  std::size_t starts = 0;
+  const AliasStart* all_alike_start = nullptr;
   const std::string_view name = query.name;
   for (std::size_t length = 0; length <= std::min(name.size(), DOS_ALIAS_START_MAX); ++length) {
     if (length > 0 && name[length - 1] == '~') break;  // no start holds a "~"
     const AliasStart* start = find_start(namer, name.substr(0, length));
     if (start == nullptr) continue;
+    ++starts;
     const auto least = static_cast<std::size_t>(std::countr_zero(start->number_sizes));
     const auto most = static_cast<std::size_t>(std::bit_width(start->number_sizes)) - 1;
     if (length + least >= query.name_part) {
       alike += start->count;
+      if (length == DOS_ALIAS_START_MAX) all_alike_start = start;
     } else if (length + most >= query.name_part || name[length] == '~') {
       return Alike::SOME;
     }
   }
-  return alike == 0 ? Alike::NONE : alike == namer.aliases.made.size() ? Alike::ALL : Alike::SOME;
+  if (alike == 0) return Alike::NONE;
+  if (alike == namer.aliases.made.size()) return Alike::ALL;
+  if (starts == 1 && all_alike_start != nullptr) {
+    only_start = all_alike_start;
+    return Alike::ALL_OF_ONE_START;
+  }
+  return Alike::SOME;
 }
 
 // The aliases of one start of a name: their places in DOSBox's order (one
@@ -402,15 +453,19 @@ std::uint32_t searched_alias_number(Namer& namer, const AliasQuery& query) {
 // alias in a run that DOSBox's halving lands in; 1 when none. The counts by
 // start answer first where they can, for the same number the halving gives:
 // with no alike alias the halving lands nowhere; with all of them alike its
-// first probe lands, and the walk goes on to the alias last in the order.
+// first probe lands, and the walk goes on to the alias last in the order; with
+// those of one start alike, it lands among them and goes on to their last.
 std::uint32_t next_alias_number(Namer& namer, std::string_view name) {
   const AliasQuery query = alias_query(name);
-  switch (alike_aliases(namer, query)) {
+  const AliasStart* only_start = nullptr;
+  switch (alike_aliases(namer, query, only_start)) {
     case Alike::NONE:
       return 1;
     case Alike::ALL:
       // The first halving lands in the one run, which ends with the last alias.
       return dos_aliases_last(namer.aliases).number + 1;
+    case Alike::ALL_OF_ONE_START:
+      return namer.aliases.made[only_start->last].number + 1;
     case Alike::SOME:
       break;
   }
@@ -423,7 +478,7 @@ std::uint32_t next_alias_number(Namer& namer, std::string_view name) {
 void keep_alias(Namer& namer, std::string_view made, std::uint32_t number) {
   const DosAlias alias = dos_alias_of(made, number);
   dos_aliases_add(namer.aliases, alias);
-  count_start(namer, alias);
+  count_start(namer);
 }
 
 // Gives the next entry read its short name, and lists it. The steps are

@@ -39,7 +39,14 @@ std::optional<std::string> dos_find_first(DosView& view, DosSearch& search, std:
   const int dir_fd = dos_current_dir_handle(view, listing_due);
   search = DosSearch{};
   if (dir_fd < 0) return std::nullopt;
-  dos_listing_of_dir(view.listings, dir_fd, listing_due);
+  // A change of directory shows the directory as it is now, but reads it again
+  // only when it may have changed since the listing kept was read: that
+  // listing serves when the directory's times show no change since
+  // (dos_listing_of_dir) and it last changed well before that reading, so
+  // that no change can hide in the same tick of its clock. So a directory
+  // read for a line of the list at start-up is not read again on entering it.
+  const bool fresh = listing_due && dos_listing_may_be_older_than_disk(view.listings, dir_fd);
+  dos_listing_of_dir(view.listings, dir_fd, fresh);
   search.reading = dos_listing_reading(view.listings, dir_fd);
   search.pattern = dos_pattern(pattern);
   search.attributes = attributes;

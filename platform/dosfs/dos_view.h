@@ -23,7 +23,7 @@ struct DosKeptDir {
 struct DosView {
   DosKeptDir start;                 // where the program started: the game's directory
   DosKeptDir current;               // where the browser is
-  bool current_listing_due = true;  // this change of directory has had no listing read yet
+  bool current_listing_due = true;  // this change of directory has had no listing looked at yet
   DosListings listings;
   // The list file of the start directory ("EGGS.INI") and which file it was
   // when it was read at start-up (dos_open_list_file), or last saved: the

@@ -269,6 +269,10 @@ void count_start(Namer& namer, const DosAlias& alias) {
   start.number_sizes = static_cast<std::uint16_t>(start.number_sizes | 1u << alias.number_size);
 }
 
+// True when a listed name may be a hashed name; the fifth character, a "~"
+// in every hashed name, rules out almost every other name at once.
+bool hashed_shape(const DosListedName& listed) { return listed.name[4] == '~' && dos_hashed_shape(name_of(listed)); }
+
 // The 15 bits a hashed name shows, from its three hash characters.
 std::uint32_t hashed_bits(std::string_view hashed) {
   constexpr std::string_view CHARACTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
@@ -582,7 +586,7 @@ std::optional<DosListedName> plain_record(std::string_view real_name, DosEntryKi
 // its short name is not taken yet.
 void add_entry(Namer& namer, DosListing& listing, std::string_view real_name, DosEntryKind kind) {
   if (const std::optional<DosListedName> plain = plain_record(real_name, kind);
-      plain && !hashed_name_taken(namer, listing, name_of(*plain))) {
+      plain && !(hashed_shape(*plain) && hashed_name_taken(namer, listing, name_of(*plain)))) {
     listing.names.push_back(*plain);
     if (mark_taken(namer, listing.names)) return;
     listing.names.pop_back();  // taken: an alias after all
@@ -647,7 +651,7 @@ ReadOutcome read_entries(DosListing& listing, int dir_fd, Namer* namer) {
       if (namer != nullptr) {
         add_entry(*namer, listing, entry->d_name, kind);
       } else if (const std::optional<DosListedName> plain = plain_record(entry->d_name, kind);
-                 plain && !dos_hashed_shape(name_of(*plain))) {  // a hashed name may take a name of that shape
+                 plain && !hashed_shape(*plain)) {  // a hashed name may take a name of that shape
         listing.names.push_back(*plain);
       } else {
         return ReadOutcome::NEEDS_ALIASES;

@@ -127,6 +127,15 @@ TEST_F(DosDir, NamesEndingInTwoDotsAreListedOnlyWhereTheirLookupFindsAnEntry) {
   EXPECT_EQ(real_cwd(), path("j"));
 }
 
+// Where its lookup finds no short name, DOSBox still lists such a name when
+// a real name is that name without its last dot: "X.." for the file "X.",
+// even though "X." is listed as "X" or "X~1" (checked against DOSBox 0.74-3).
+TEST_F(DosDir, NamesEndingInTwoDotsAreListedWhereARealNameIsThatNameWithoutTheLastDot) {
+  for (const char* name : {"X.", "x.", "x...", "x...."}) make_file(name);
+  ASSERT_TRUE(dos_change_dir(view_, "."));
+  EXPECT_EQ(search_all(view_, "*", DOS_ATTR_DIRECTORY), (std::vector<std::string>{".", "..", "X", "X..", "X...", "X~1"}));
+}
+
 TEST_F(DosDir, ChangesIntoDirectoriesByTheirDosNames) {
   make_dir("sub");
   make_dir("Long directory");

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dosfs/dos_hashed_name.h"
 #include "platform/dosfs/dos_listing.h"
 #include "support/dosbox_naming_replay.h"
 
@@ -61,8 +63,9 @@ std::string flip_case(std::mt19937& random, std::string name, unsigned percent) 
   return name;
 }
 
-// One directory's real names in the order they were made.
-std::vector<std::string> random_directory(std::mt19937& random) {
+// One directory's real names in the order they were made; with `hashed_forms`,
+// some are the hashed name of a name made before (as it is or in other case).
+std::vector<std::string> random_directory(std::mt19937& random, bool hashed_forms = false) {
   const unsigned size_roll = below(random, 100);
   const std::size_t count = size_roll < 70 ? 2 + below(random, 40) : size_roll < 96 ? 40 + below(random, 160) : 200 + below(random, 1100);
   std::vector<std::string> starts;
@@ -73,8 +76,11 @@ std::vector<std::string> random_directory(std::mt19937& random) {
   unsigned sequence = below(random, 5);
   while (made.size() < count) {
     std::string name;
-    const unsigned kind = below(random, 100);
-    if (kind < 12 && !made.empty()) {
+    const bool hashed_form = hashed_forms && !made.empty() && below(random, 100) < 15;
+    const unsigned kind = hashed_form ? 100 : below(random, 100);
+    if (hashed_form) {
+      name = dosbox_hashed_name_replay(flip_case(random, made[below(random, made.size())], case_percent));
+    } else if (kind < 12 && !made.empty()) {
       name = flip_case(random, made[below(random, made.size())], 50);  // a case variant of a name made already
     } else if (kind < 20) {
       // Shaped like an alias of one of the starts.
@@ -165,6 +171,48 @@ TEST(DosNamesDifferential, EveryNameAndNumberAsDosboxGivesThemInBothReadOrders) 
   // The generator must make what it is meant to: many aliases, numbers past 9 and past 99.
   EXPECT_GT(aliases, names / 3) << names << " names";
   std::cout << names << " names compared, " << aliases << " of them aliases or shaped like one\n";
+}
+
+// The same with real names shaped like the hashed names of others, which
+// take them from names read after; and every hashed name looked up as DOSBox
+// looks it up: a short name first, else the first entry in the listing's
+// order whose hashed name it is.
+TEST(DosNamesDifferential, HashedNamesTakeNamesAndFindEntriesAsInDosboxInBothReadOrders) {
+  std::mt19937 random(31);
+  std::size_t taken = 0;
+  std::size_t found_by_hash = 0;
+  for (int directory = 0; directory < 1500; ++directory) {
+    const std::vector<std::string> made = random_directory(random, true);
+    for (const std::vector<std::string>& order : {ext4_order(random, made), tmpfs_order(made)}) {
+      const Names expected = dosbox_naming_replay(order);
+      std::vector<std::pair<std::string, DosEntryKind>> entries;
+      for (const std::string& name : order) entries.emplace_back(name, DosEntryKind::PLAIN);
+      const DosListing listing = dos_listing_of(entries);
+      const Names got = listed_names(listing);
+      ASSERT_EQ(got, expected) << "directory " << directory << ", " << difference(expected, got, order);
+      for (const auto& [short_name, real] : expected)
+        if (dos_hashed_shape(real) && short_name != real) ++taken;  // given an alias
+      for (const std::string& real : made) {
+        const std::string hashed = dosbox_hashed_name_replay(real);
+        std::optional<std::string> want;
+        for (const auto& [short_name, other] : expected)
+          if (!want && short_name == hashed) want = other;
+        if (!want) {
+          for (const auto& [short_name, other] : expected)
+            if (!want && dosbox_hashed_name_replay(other) == hashed) want = other;
+          if (want) ++found_by_hash;
+        }
+        const std::optional<std::size_t> index = dos_listing_find(listing, hashed);
+        const std::optional<std::string> got_real =
+            index ? std::optional<std::string>(dos_listing_real_name(listing, *index)) : std::nullopt;
+        ASSERT_EQ(got_real, want) << "directory " << directory << ", looking up " << hashed;
+      }
+    }
+  }
+  // The generator must make what it is meant to: names taken by hashed names, entries found by them.
+  EXPECT_GT(taken, 1000u);
+  EXPECT_GT(found_by_hash, 10000u);
+  std::cout << taken << " hashed-shaped names given an alias, " << found_by_hash << " entries found by their hashed names\n";
 }
 
 // Long names sharing a start, many at once: numbers of two, three and four

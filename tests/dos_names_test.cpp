@@ -54,6 +54,10 @@ TEST(DosShortNames, AsDosboxGivesThemInTheOrderRead) {
       // A real name shaped like an alias is no alias: the next alias may take the same name.
       {{"LONGNA~1.EGG", "longname-01.egg"}, {{"LONGNA~1.EGG", "LONGNA~1.EGG"}, {"longname-01.egg", "LONGNA~1.EGG"}}},
       {{"longname-01.egg", "LONGNA~1.EGG"}, {{"longname-01.egg", "LONGNA~1.EGG"}, {"LONGNA~1.EGG", "LONGNA~2.EGG"}}},
+      // A real name that is the hashed name of an entry read before it is taken too (of an 8.3 name as well).
+      {{"Crystal Hen Caves.egg", "CRYS~MZA.EGG"}, {{"Crystal Hen Caves.egg", "CRYSTA~1.EGG"}, {"CRYS~MZA.EGG", "CRYS~M~1.EGG"}}},
+      {{"CRYS~MZA.EGG", "Crystal Hen Caves.egg"}, {{"CRYS~MZA.EGG", "CRYS~MZA.EGG"}, {"Crystal Hen Caves.egg", "CRYSTA~1.EGG"}}},
+      {{"abcdefgh.egg", "ABCD~TZU.EGG"}, {{"abcdefgh.egg", "ABCDEFGH.EGG"}, {"ABCD~TZU.EGG", "ABCD~T~1.EGG"}}},
   };
   for (const NamingCase& c : cases) {
     const std::map<std::string, std::string> names = short_names(c.read_order);
@@ -82,6 +86,50 @@ TEST(DosShortNames, LookupFindsByShortNameOnly) {
   EXPECT_EQ(real("cave.egg"), std::nullopt);  // DOS upper-cases before it looks
   EXPECT_EQ(real("MISSING"), std::nullopt);
   EXPECT_EQ(dos_listing_kind(listing, *dos_listing_find(listing, "GAMES~1")), DosEntryKind::DIRECTORY);
+}
+
+// The second name DOSBox answers to, found where no short name is the name
+// (each checked against DOSBox itself, tests/e2e/dosbox_names_e2e.sh).
+TEST(DosShortNames, HashedNamesFindWhatDosboxOpensByThem) {
+  struct Case {
+    std::vector<std::string> read_order;
+    std::string dos_name;
+    std::optional<std::string> real;
+  };
+  const Case cases[] = {
+      {{"Crystal Hen Caves.egg", "CRYS~MZA.EGG"}, "CRYS~MZA.EGG", "Crystal Hen Caves.egg"},
+      {{"Crystal Hen Caves.egg", "CRYS~MZA.EGG"}, "CRYS~M~1.EGG", "CRYS~MZA.EGG"},
+      {{"CRYS~MZA.EGG", "Crystal Hen Caves.egg"}, "CRYS~MZA.EGG", "CRYS~MZA.EGG"},  // a short name first
+      {{"ABCDARB1", "abcd-long-aaaa"}, "ABCD~LIX", "abcd-long-aaaa"},  // the same hash: the first by short name
+      {{"CAVE.EGG", "cave.egg"}, "CAVE~UXF.EGG", "CAVE.EGG"},           // case does not change the hash
+      {{"ABCDEFGHI.EGG"}, "ABCD~NCX.EGG", "ABCDEFGHI.EGG"},
+      {{"abcdefgh"}, "ABCD~KWC", "abcdefgh"},
+      // Short starts padded with "~"; what DOS cannot hold as "_".
+      {{"a b.egg"}, "A_B~~HCF.EGG", "a b.egg"},
+      {{"x.eggs"}, "X~~~~REM.EGG", "x.eggs"},
+      {{".local"}, "_LOC~AHY", ".local"},
+      {{"v1.2.3.egg"}, "V1_2~EFB.EGG", "v1.2.3.egg"},
+      {{"ab~cdefghij.egg"}, "AB_C~PBL.EGG", "ab~cdefghij.egg"},
+      {{"a+bcdefghij.egg"}, "A_BC~3IB.EGG", "a+bcdefghij.egg"},
+      {{"\xe5" "bcdefghij.egg"}, "_BCD~XWV.EGG", "\xe5" "bcdefghij.egg"},
+      // The extension begins at the last dot that is neither first nor last.
+      {{"kv."}, "KV_~~04N", "kv."},
+      {{"kv.."}, "KV~~~LDI._", "kv.."},
+      {{"ab.c."}, "AB~~~SGF.C_", "ab.c."},
+      {{"abcdefghijkl."}, "ABCD~NKX", "abcdefghijkl."},
+      // 255 counts as 0xFFFF.
+      {{"abcdefgh\xff"}, "ABCD~U0B", "abcdefgh\xff"},
+      {{"abcdefgh.egg"}, "ABCD~ZZZ.EGG", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, DosEntryKind>> entries;
+    for (const std::string& name : c.read_order) entries.emplace_back(name, DosEntryKind::PLAIN);
+    const DosListing listing = dos_listing_of(entries);
+    const std::optional<std::size_t> index = dos_listing_find(listing, c.dos_name);
+    const std::optional<std::string> real =
+        index ? std::optional<std::string>(dos_listing_real_name(listing, *index)) : std::nullopt;
+    EXPECT_EQ(real, c.real) << c.dos_name;
+  }
 }
 
 struct MakeNameCase {

@@ -38,6 +38,7 @@
 #include <optional>
 
 #include "platform/dosfs/dos_aliases.h"
+#include "platform/dosfs/dos_hashed_name.h"
 #include "platform/dosfs/dos_names.h"
 
 namespace {
@@ -145,6 +146,12 @@ struct Namer {
   std::vector<std::uint64_t> start_sieve;  // see sieve_bit
   std::uint8_t start_lengths = 0;  // bit n when a start of n characters is among them
   std::string upper;               // the name being named, upper-cased: room kept from one to the next
+  // The hashed names (dos_hashed_name.h) of the entries read so far, by the
+  // 15 bits of hash they show: index + 1 of the last entry read with those
+  // bits, and for each entry the one before it. Filled only once a name
+  // shaped like a hashed name comes, as far as the entries read by then.
+  std::vector<std::uint32_t> hashed_last;
+  std::vector<std::uint32_t> hashed_before;
 };
 
 // Every bit of the name stirred into the low bits the table's mask keeps
@@ -292,6 +299,39 @@ void count_start(Namer& namer) {
   ++start.count;
   start.number_sizes = static_cast<std::uint16_t>(start.number_sizes | 1u << alias.number_size);
 }
+
+// True when a listed name may be a hashed name; the fifth character, a "~"
+// in every hashed name, rules out almost every other name at once.
+bool hashed_shape(const DosListedName& listed) { return listed.name[4] == '~' && dos_hashed_shape(name_of(listed)); }
+
+// The 15 bits a hashed name shows, from its three hash characters.
+std::uint32_t hashed_bits(std::string_view hashed) {
+  constexpr std::string_view CHARACTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+  std::uint32_t bits = 0;
+  for (std::size_t i = DOS_BASE_MAX - 3; i < DOS_BASE_MAX; ++i)
+    bits = bits << 5 | static_cast<std::uint32_t>(CHARACTERS.find(hashed[i]));
+  return bits;
+}
+
+// True when an entry read before gives `name` as its hashed name: DOSBox
+// takes a name as given when any entry has it as its short name or its
+// hashed name ("CRYS~MZA.EGG", read after "Crystal Hen Caves.egg", gets an
+// alias). Few names have the shape: only for those are the entries read so
+// far hashed, each once.
+bool hashed_name_taken(Namer& namer, const DosListing& listing, std::string_view name) {
+  if (!dos_hashed_shape(name)) return false;
+  if (namer.hashed_last.empty()) namer.hashed_last.assign(std::size_t{1} << 15, 0);
+  for (std::size_t i = namer.hashed_before.size(); i < listing.names.size(); ++i) {
+    const std::uint32_t bits = hashed_bits(dos_hashed_name(dos_listing_real_name(listing, i)));
+    namer.hashed_before.push_back(namer.hashed_last[bits]);
+    namer.hashed_last[bits] = static_cast<std::uint32_t>(i + 1);
+  }
+  for (std::uint32_t entry = namer.hashed_last[hashed_bits(name)]; entry != 0; entry = namer.hashed_before[entry - 1]) {
+    if (dos_hashed_name(dos_listing_real_name(listing, entry - 1)) == name) return true;
+  }
+  return false;
+}
+
 
 // ALL_OF_ONE_START: the alike ones are all the aliases of one start of 6
 // characters, the name's only start that aliases have (see alike_aliases).
@@ -514,7 +554,11 @@ void name_entry(Namer& namer, DosListing& listing, std::string_view real_name, D
   // short names given so far in the directory, aliases included: DOSBox names
   // the entries as it reads them, so the first read of names that are the
   // same to DOS keeps the name and each later one gets an alias.
-  if (!needs_alias) needs_alias = is_taken(namer, listing.names, without_trailing_dot(name));
+  // A hashed name of an entry read before takes the name as well.
+  if (!needs_alias) {
+    needs_alias = is_taken(namer, listing.names, without_trailing_dot(name)) ||
+                  hashed_name_taken(namer, listing, without_trailing_dot(name));
+  }
 
   std::string_view short_name = name;
   char made[DOS_SHORT_NAME_MAX + 16];
@@ -597,7 +641,8 @@ std::optional<DosListedName> plain_record(std::string_view real_name, DosEntryKi
 // Names the next entry read as DOSBox does: straight when it needs no alias and
 // its short name is not taken yet.
 void add_entry(Namer& namer, DosListing& listing, std::string_view real_name, DosEntryKind kind) {
-  if (const std::optional<DosListedName> plain = plain_record(real_name, kind)) {
+  if (const std::optional<DosListedName> plain = plain_record(real_name, kind);
+      plain && !(hashed_shape(*plain) && hashed_name_taken(namer, listing, name_of(*plain)))) {
     listing.names.push_back(*plain);
     if (mark_taken(namer, listing.names)) return;
     listing.names.pop_back();  // taken: an alias after all
@@ -661,7 +706,8 @@ ReadOutcome read_entries(DosListing& listing, int dir_fd, Namer* namer) {
       const DosEntryKind kind = kind_of_entry(dir_fd, *entry);
       if (namer != nullptr) {
         add_entry(*namer, listing, entry->d_name, kind);
-      } else if (const std::optional<DosListedName> plain = plain_record(entry->d_name, kind)) {
+      } else if (const std::optional<DosListedName> plain = plain_record(entry->d_name, kind);
+                 plain && !hashed_shape(*plain)) {  // a hashed name may take a name of that shape
         listing.names.push_back(*plain);
       } else {
         return ReadOutcome::NEEDS_ALIASES;
@@ -727,6 +773,13 @@ std::optional<std::size_t> dos_listing_find(const DosListing& listing, std::stri
       high = middle - 1;
     else
       return static_cast<std::size_t>(middle);
+  }
+  // No short name is that name: DOSBox then takes the first entry in this
+  // order whose hashed name it is. Few names have the shape; for those the
+  // entries are hashed one by one.
+  if (!dos_hashed_shape(wanted)) return std::nullopt;
+  for (std::size_t i = 0; i < listing.names.size(); ++i) {
+    if (dos_hashed_name(dos_listing_real_name(listing, i)) == wanted) return i;
   }
   return std::nullopt;
 }

@@ -16,7 +16,9 @@ namespace {
 // in a dot (a name ending in two or more dots, not given an alias: "name.."
 // is "NAME.") is looked up without that dot, as every name is: it is
 // reported, with the kind of what it reaches, only when that lookup finds an
-// entry ("XYZ." beside "xyz."), and otherwise not at all (MISSING).
+// entry ("XYZ." beside "xyz."), or else when a real name is that very name
+// ("X.." beside "X.", though "X." is listed as "X~1"; not beside "x."), and
+// otherwise not at all (MISSING).
 DosEntryKind reached_kind(const DosListing& listing, std::size_t index) {
   const auto same_name = [&](std::size_t other) {
     return other < listing.names.size() &&
@@ -28,7 +30,8 @@ DosEntryKind reached_kind(const DosListing& listing, std::size_t index) {
   const bool ends_in_dot = !name.empty() && name.back() == '.' && name != "." && name != "..";  // those two reach themselves
   if (!ends_in_dot && !same_name(index + 1) && (index == 0 || !same_name(index - 1)))
     return dos_listing_kind(listing, index);
-  const std::optional<std::size_t> reached = dos_listing_find(listing, name);
+  std::optional<std::size_t> reached = dos_listing_find(listing, name);
+  if (!reached && ends_in_dot) reached = dos_listing_find_real(listing, name.substr(0, name.size() - 1));
   return reached ? dos_listing_kind(listing, *reached) : DosEntryKind::MISSING;
 }
 

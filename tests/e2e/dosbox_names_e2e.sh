@@ -86,6 +86,14 @@ make_tree() {
   # without the last dot reaches an entry, and then as that entry.
   mkdir dots dots/sub.. dots/j dots/k..
   for name in name.. a.b.. x... e.. xyz.. xyz. j.. k ab.e.. ab.e egg.egg.. q.egg. sub../in.egg; do file "dots/$name"; done
+  mkdir xdots && for name in X. x. x... x....; do file "xdots/$name"; done  # "X.." listed for the file "X."
+  # The hashed names DOSBox also answers to, and real 8.3 names shaped like
+  # them: taken (and given an alias) where read after the name they belong to.
+  mkdir hashed
+  for name in "Crystal Hen Caves.egg" CRYS~MZA.EGG abcdefgh.egg ABCD~TZU.EGG "a b.egg" A_B~~HCF.EGG kv.. KV~~~LDI._ \
+    x.eggs X~~~~REM.EGG "abcdefgh$(printf '\xff')" ABCD~U0B ab.c. AB~~~SGF.C_ ABCDARB1 abcd-long-aaaa; do file "hashed/$name"; done
+  mkdir hashed2  # the same pairs made the other way round: on tmpfs the long name is read first
+  for name in CRYS~MZA.EGG "Crystal Hen Caves.egg" ABCD~TZU.EGG abcdefgh.egg A_B~~HCF.EGG "a b.egg"; do file "hashed2/$name"; done
   cd - >/dev/null || exit 1
 }
 
@@ -122,7 +130,9 @@ compare_open() {
     for line in 'vorby-community-pack.egg' 'big cave.egg' 'BIGCAV~1.EGG' 'x.eggs' 'A.B.EGG' 'first/cave.egg' \
       'FIRST\CAVE~1.EGG' '.\SECOND\..\FIRST\CAVE.EGG' 'LONGNAME-13.EGG' 'LONGN~13.EGG' 'GAME' 'GAME.' \
       'NUL.EGG' 'nul' 'ADDONS\HEN.EGG' 'ADDONS~1\HEN.EGG' 'MYEPIS~1\EPISOD~1.EGG' 'VORBYD~1\EGGS\CRYSTA~1.EGG' \
-      'LINKDIR\HEN.EGG' 'BROKEN.EGG' 'MISSING.EGG' 'A%B.EGG'; do
+      'LINKDIR\HEN.EGG' 'BROKEN.EGG' 'MISSING.EGG' 'A%B.EGG' 'VORBYD~1\EGGS\CRYS~MZA.EGG' 'FIRST\CAVE~UXF.EGG' \
+      'HASHED\CRYS~MZA.EGG' 'HASHED\ABCD~TZU.EGG' 'HASHED\A_B~~HCF.EGG' 'HASHED\KV~~~LDI._' 'HASHED\X~~~~REM.EGG' \
+      'HASHED\ABCD~U0B' 'HASHED\AB~~~SGF.C_' 'HASHED\ABCD~LIX' 'HASHED\ABCD~ZZZ.EGG' 'hashed\crys~mza.egg'; do
       printf '%s\r\n' "$line"
     done
   } >"$tree/EGGS.INI"
@@ -163,6 +173,11 @@ add_egg() { cp "$E2E_SCRATCH/eggs/$1" "$game/EGGS/$2" && printf '%s' "$3" >>"$ga
 add_egg MAIN.EGG "The Great Egg Hunt.egg" tailmain
 add_egg CAVE.EGG "crystal-hen-caves.egg" tailcave
 add_egg CASTLE.EGG "Castle Cluckenstein.v2.egg" tailcast
+# Real 8.3 names shaped like the hashed names of two of them: each listed as
+# itself, or under an alias where read after the long name, and the game
+# must open it by the name listed.
+shaped="THE_~J1U.EGG CRYS~5UR.EGG"
+for name in $shaped; do add_egg CAVE.EGG "$name" "real${name:0:4}"; done
 e2e_make_dos_exe "$OUT/ORACLE.COM" "$game/VORBY.EXE"
 printf 'This is the .ini file for Vorby\r\nnotice\r\n\r\n[EGGS]\r\n' >"$game/EGGS.INI"
 
@@ -192,14 +207,22 @@ choose() {
 e2e_start 80 25 "$game" "HOME='$E2E_SCRATCH/home' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '$EGGSEL'"
 e2e_wait_for "$game_dos\\EGGS"
 expected=""
-for name in THEGRE~1.EGG CRYSTA~1.EGG CASTLE~1.EGG; do
+shaped_rows=()
+expected_shaped=""
+for name in $shaped; do
+  row="$(grep -xF -e "$name" -e "${name:0:6}~1.EGG" <<<"$rows")"
+  [ "$(wc -l <<<"$row")" = 1 ] && [ -n "$row" ] || e2e_fail "$name is listed as '$row' among: $rows"
+  shaped_rows+=("$row")
+  expected_shaped+=$'\n'"= $game_dos\\EGGS\\$row real${name:0:4}"
+done
+for name in THEGRE~1.EGG CRYSTA~1.EGG CASTLE~1.EGG "${shaped_rows[@]}"; do
   choose "$name" y
   path="$game_dos\\EGGS\\$name"
   # The info panel shows the path's first 45 characters.
   [ "$SHOWN" = "${path:0:45}" ] || e2e_fail "the details of $name showed the path '$SHOWN'"
   expected+="$path"$'\n'
 done
-e2e_wait_for "3: $game_dos\\EGGS\\CASTLE~1.EGG"
+e2e_wait_for "5: $game_dos\\EGGS\\${shaped_rows[1]}"
 e2e_keys q
 e2e_wait_for "Save this list of data files to EGGS.INI? Please press Y or N..."
 e2e_keys y
@@ -215,12 +238,12 @@ $expected"
 opened="$(tr -d '\r' <"$game/OPENED.TXT")"
 expected_opened="= $game_dos\\EGGS\\THEGRE~1.EGG tailmain
 = $game_dos\\EGGS\\CRYSTA~1.EGG tailcave
-= $game_dos\\EGGS\\CASTLE~1.EGG tailcast"
+= $game_dos\\EGGS\\CASTLE~1.EGG tailcast$expected_shaped"
 [ "$opened" = "$expected_opened" ] || e2e_fail "the DOS game opened
 $opened
 expected
 $expected_opened"
-echo "  the DOS game opened every listed file: $(wc -l <"$game/OPENED.TXT") of 3"
+echo "  the DOS game opened every listed file: $(wc -l <"$game/OPENED.TXT") of 5 (the names shaped like hashed names as ${shaped_rows[*]})"
 echo "--- drive-relative paths (C:CAVE.EGG): the list holds the files shown, which the game opens"
 # The start directory and EGGS each hold a CAVE.EGG of their own: DOS reads
 # C:CAVE.EGG from the current directory, EGGS for eggsel, the start directory for the game.

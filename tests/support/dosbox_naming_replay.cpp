@@ -51,11 +51,14 @@ void remove_trailing_dot(char* name) {
   name[length - 1] = 0;
 }
 
-// Found in the file list by halves (the name's trailing dot dropped first).
+// Found in the file list by halves (the name's trailing dot dropped first),
+// or else as the hashed name of any entry in it.
 bool short_name_taken(const Directory& dir, const char* name) {
   char wanted[WORK_BYTES];
   std::strcpy(wanted, name);
   remove_trailing_dot(wanted);
+  for (const Entry* entry : dir.file_list)
+    if (dosbox_hashed_name_replay(entry->original) == wanted) return true;
   long low = 0;
   long high = static_cast<long>(dir.file_list.size()) - 1;
   while (low <= high) {
@@ -161,6 +164,42 @@ void create_short_name(Directory& dir, Entry& entry) {
 }
 
 }  // namespace
+
+std::string dosbox_hashed_name_replay(const std::string& real_name) {
+  const char* name = real_name.c_str();
+  const std::size_t length = std::strlen(name);
+  // The extension: after the last dot from the second character to the one before the last.
+  const char* extension = nullptr;
+  for (const char* p = name + 1; p + 1 < name + length; ++p)
+    if (*p == '.') extension = p;
+  const char* end_of_start = extension != nullptr ? extension : name + length;
+  const auto convert = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || std::strchr(" \"*+,.;<=>?[]|~", c) != nullptr) return '_';
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  std::string hashed;
+  for (const char* p = name; p < end_of_start && hashed.size() < 4; ++p) hashed += convert(*p);
+  while (hashed.size() < 5) hashed += '~';
+  // 16 bits: each character (a to z for A to Z, 0xFFFF for 0xFF) mixed in with the next one above it.
+  const auto value = [](char c) -> unsigned {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0xFF) return 0xFFFF;
+    return (byte >= 'A' && byte <= 'Z') ? byte + 32u : byte;
+  };
+  unsigned hash = 0xBEEF;
+  for (std::size_t i = 0; i + 1 < length; ++i) hash = ((hash << 3) ^ (hash >> 5) ^ value(name[i]) ^ (value(name[i + 1]) << 8)) & 0xFFFF;
+  if (length > 0) hash = ((hash << 3) ^ (hash >> 5) ^ value(name[length - 1])) & 0xFFFF;
+  const char* characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+  hashed += characters[(hash >> 10) & 31];
+  hashed += characters[(hash >> 5) & 31];
+  hashed += characters[hash & 31];
+  if (extension != nullptr) {
+    hashed += '.';
+    for (const char* p = extension + 1; *p && p < extension + 4; ++p) hashed += convert(*p);
+  }
+  return hashed;
+}
 
 std::vector<std::pair<std::string, std::string>> dosbox_naming_replay(const std::vector<std::string>& read_order) {
   Directory dir;

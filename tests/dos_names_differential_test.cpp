@@ -22,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -192,15 +193,22 @@ TEST(DosNamesDifferential, HashedNamesTakeNamesAndFindEntriesAsInDosboxInBothRea
       ASSERT_EQ(got, expected) << "directory " << directory << ", " << difference(expected, got, order);
       for (const auto& [short_name, real] : expected)
         if (dos_hashed_shape(real) && short_name != real) ++taken;  // given an alias
+      // What DOSBox opens by a name: the entry whose short name it is, else the
+      // first in the listing's order whose hashed name it is (each made once).
+      std::unordered_map<std::string, std::string> by_short;
+      std::unordered_map<std::string, std::string> by_hash;
+      for (const auto& [short_name, other] : expected) {
+        by_short.emplace(short_name, other);
+        by_hash.emplace(dosbox_hashed_name_replay(other), other);
+      }
       for (const std::string& real : made) {
         const std::string hashed = dosbox_hashed_name_replay(real);
         std::optional<std::string> want;
-        for (const auto& [short_name, other] : expected)
-          if (!want && short_name == hashed) want = other;
-        if (!want) {
-          for (const auto& [short_name, other] : expected)
-            if (!want && dosbox_hashed_name_replay(other) == hashed) want = other;
-          if (want) ++found_by_hash;
+        if (const auto named = by_short.find(hashed); named != by_short.end()) {
+          want = named->second;
+        } else if (const auto hashed_entry = by_hash.find(hashed); hashed_entry != by_hash.end()) {
+          want = hashed_entry->second;
+          ++found_by_hash;
         }
         const std::optional<std::size_t> index = dos_listing_find(listing, hashed);
         const std::optional<std::string> got_real =

@@ -16,6 +16,7 @@ constexpr std::size_t WORK_BYTES = 512;
 
 struct Entry {
   char original[WORK_BYTES];
+  std::string hashed;  // its hashed name, made once when it is read
   char short_name[NAME_BYTES + 16];  // room for what strcat adds before the name is cut
   unsigned number = 0;
 };
@@ -58,7 +59,7 @@ bool short_name_taken(const Directory& dir, const char* name) {
   std::strcpy(wanted, name);
   remove_trailing_dot(wanted);
   for (const Entry* entry : dir.file_list)
-    if (dosbox_hashed_name_replay(entry->original) == wanted) return true;
+    if (entry->hashed == wanted) return true;
   long low = 0;
   long high = static_cast<long>(dir.file_list.size()) - 1;
   while (low <= high) {
@@ -206,6 +207,7 @@ std::vector<std::pair<std::string, std::string>> dosbox_naming_replay(const std:
   for (const std::string& real : read_order) {
     auto entry = std::make_unique<Entry>();
     std::snprintf(entry->original, sizeof entry->original, "%s", real.c_str());
+    entry->hashed = dosbox_hashed_name_replay(entry->original);
     create_short_name(dir, *entry);
     insert_sorted(dir.file_list, entry.get());
     dir.entries.push_back(std::move(entry));

@@ -166,7 +166,7 @@ for term in vt100 screen; do
     e2e_expect_equal "$(e2e_background_at 4 8)" "46" "highlight on $term"
     e2e_expect_equal "$(e2e_background_at 4 7)" "41" "red screen on $term"
   fi
-  # A removal question: the other rows light red, still readable.
+  # A removal question: the other rows fainter than the one in question, still readable.
   e2e_keys Up Down Down Down Down Enter  # CASTLE.EGG
   e2e_wait_for "Add this data file to the list?"
   e2e_keys y
@@ -176,7 +176,7 @@ for term in vt100 screen; do
   row2="$(e2e_screen_colours | sed -n 20p)"
   [ "$rowp" != "$row2" ] || e2e_fail "the removal rows look like the others on $term"
   if [ "$term" = screen ]; then
-    e2e_expect_equal "$(e2e_colours_at 4 19 | cut -d' ' -f2)" "47" "light red on red shown on light grey on $term"
+    e2e_expect_equal "$(e2e_colours_at 4 19)" "37 41" "light red on red shown as light grey on red on $term"
   fi
   e2e_keys n q n n
   e2e_wait_for "[exit 0]"

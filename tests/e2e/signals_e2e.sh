@@ -187,7 +187,7 @@ echo "--- keys typed while the window is too small do not act"
 before="$(list_file)"
 e2e_shell 60 20 "$DEMO"
 e2e_type_command "LINES=25 COLUMNS=80 $EGGSEL"
-e2e_wait_for "Please make the window at least 80 x 25 (now 60 x 20)"
+e2e_wait_for "Please make the window at least 80 x 24 (now 60 x 20)"
 e2e_keys Down Down Down Down Enter y q y y
 # Read while the window is too small, every one of them, before it grows.
 e2e_wait_keys_read

@@ -282,7 +282,7 @@ std::string build_notice_frame(TerminalScreen& screen, const FrameTarget& target
   Build b{screen, target, *target.description, {}};
   const std::string text = "Please make the window at least " + std::to_string(SCREEN_COLUMNS) + " x " +
                            std::to_string(WINDOW_ROWS_NEEDED) + " (now " + std::to_string(target.columns) + " x " +
-                           std::to_string(target.rows) + ")";
+                           std::to_string(target.rows) + "), or press Q to leave";
   screen.pen_known = false;
   set_pen(b, Pen{});
   b.frame += b.caps.clear;

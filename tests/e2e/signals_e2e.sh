@@ -188,7 +188,7 @@ before="$(list_file)"
 e2e_shell 60 20 "$DEMO"
 e2e_type_command "LINES=25 COLUMNS=80 $EGGSEL"
 e2e_wait_for "Please make the window at least 80 x 24 (now 60 x 20)"
-e2e_keys Down Down Down Down Enter y q y y
+e2e_keys Down Down Down Down Enter y n y y 2 C-l
 # Read while the window is too small, every one of them, before it grows.
 e2e_wait_keys_read
 e2e_resize 80 25
@@ -198,5 +198,17 @@ e2e_screen | grep -qF '[exit ' && e2e_fail "the program ended on keys typed blin
 e2e_expect_equal "$(list_file)" "$before" "the list file after keys typed blind"
 e2e_keys q n n
 e2e_wait_for "[exit 0]"
+
+echo "--- from the notice of a window too small, Q, Esc and Ctrl-C leave: status 1, nothing saved"
+for key in q Q Escape C-c; do
+  before="$(list_file)"
+  e2e_shell 100 20 "$DEMO"
+  e2e_type_command "$EGGSEL"
+  e2e_wait_for "Please make the window at least 80 x 24 (now 100 x 20), or press Q to leave"
+  e2e_keys Down "$key"
+  e2e_wait_for "[exit 1]"
+  expect_terminal_back
+  e2e_expect_equal "$(list_file)" "$before" "the list file after $key at the notice"
+done
 
 echo "1 passed, 0 failed"

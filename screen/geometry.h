@@ -1,7 +1,10 @@
 // Where everything stands on the 80 x 25 screen: the one place that knows the
 // layout. Columns and rows are 1-based, as the console's cursor takes them.
-// Nothing stands in column 80 or row 25, so that the screen never scrolls.
+// Nothing stands in column 80 or row 25, so that the screen never scrolls, and
+// a window of 80 x 24 shows all of it (the terminal writer asks no more).
 #pragma once
+
+#include "platform/console/console.h"
 
 // A double-line frame, corners included.
 struct Box {
@@ -40,3 +43,7 @@ constexpr int SELECTION_COLUMN = 4;
 constexpr int SELECTION_TOP_ROW = 19;
 constexpr int SELECTION_PATH_WIDTH = 71;
 constexpr int SELECTION_WIDTH = 3 + SELECTION_PATH_WIDTH;  // a whole slot's row, label included
+
+static_assert(SELECTION_BOX.bottom <= WINDOW_ROWS_NEEDED && STATUS_BOX.bottom <= WINDOW_ROWS_NEEDED &&
+                  FILE_BOX.bottom <= WINDOW_ROWS_NEEDED && INFO_TOP_ROW + INFO_ROWS - 1 <= WINDOW_ROWS_NEEDED,
+              "the layout stays within the rows a window must have");

@@ -1,11 +1,14 @@
 #include "platform/console/key_sequences.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/terminal.h"
+#include "platform/process/process.h"
 #include "screen/screen.h"
 
 namespace {
 int next_byte() {
   const int byte = keyboard_read_byte();
+  // Asked from the notice of a window too small: nothing saved, no game, as a start refused.
+  if (byte == KEYBOARD_LEAVE) platform_exit(1);
   if (byte < 0) fatal_error("Keyboard input ended");
   return byte;
 }

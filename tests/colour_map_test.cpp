@@ -44,12 +44,23 @@ TEST(ColourMap, BrightColoursBecomeBoldOnAnEightColourTerminal) {
   EXPECT_FALSE(light_red.bold);
 }
 
-TEST(ColourMap, BrightOnItsOwnBaseColourStaysReadableOnEightColours) {
-  // Light red on red (a removal question's rows): bold need not brighten, so the background changes.
+TEST(ColourMap, BrightOnItsOwnBaseColourIsTheFainterTextOnEightColours) {
+  // Light red on red (a removal question's other rows): bold alone may not
+  // brighten, and a red text would vanish; it shows as plain grey on red,
+  // fainter than the bold white of the row in question.
   const TerminalColours removal = terminal_colours_of(0x4C, Palette::EIGHT, 4);
-  EXPECT_EQ(removal.foreground, C_RED);
-  EXPECT_TRUE(removal.bold);
-  EXPECT_NE(removal.background, C_RED);
+  EXPECT_EQ(removal.foreground, C_WHITE);
+  EXPECT_FALSE(removal.bold);
+  EXPECT_EQ(removal.background, C_RED);
+  const TerminalColours white = terminal_colours_of(0x4F, Palette::EIGHT, 4);
+  EXPECT_EQ(white.foreground, C_WHITE);
+  EXPECT_TRUE(white.bold);
+  EXPECT_EQ(white.background, C_RED);
+  // White on light grey: grey text would vanish too; black instead.
+  const TerminalColours on_grey = terminal_colours_of(0x7F, Palette::EIGHT, 4);
+  EXPECT_EQ(on_grey.foreground, C_BLACK);
+  EXPECT_FALSE(on_grey.bold);
+  EXPECT_EQ(on_grey.background, C_WHITE);
   // Sixteen colours show light red itself, on red.
   const TerminalColours sixteen = terminal_colours_of(0x4C, Palette::SIXTEEN, 4);
   EXPECT_EQ(sixteen.foreground, C_RED + 8);
@@ -70,7 +81,7 @@ TEST(ColourMap, MonochromeShowsOtherBackgroundsInReverse) {
       {0xCF, 4, false, true, false, true, "the blinking question"},
       {0x30, 4, true, false, false, false, "the cyan highlight"},
       {0x3E, 4, true, true, true, false, "a highlighted directory (yellow on cyan)"},
-      {0x4C, 4, false, true, true, false, "a light red row of a removal question"},
+      {0x4C, 4, false, false, false, false, "a light red row of a removal question: plain, fainter than bold white"},
       {0x4E, 4, false, true, true, false, "a directory on the red screen"},
       {0x07, 0, false, false, false, false, "grey on black after the reset"},
       {0x07, 4, true, false, false, false, "black background on a red screen"},

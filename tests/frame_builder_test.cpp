@@ -220,6 +220,10 @@ TEST(FrameBuilder, EachMadeUpTerminalShowsTheModelAfterEveryFrame) {
       {"a larger window", Palette::SIXTEEN, true, false, false, true, false, 30, 90},
       {"a larger window, am without xenl", Palette::EIGHT, true, false, true, false, false, 27, 84},
       {"a larger monochrome window", Palette::MONOCHROME, true, false, false, false, false, 26, 81},
+      // The layout leaves row 25 blank: a window of 80 x 24 shows rows 1 to 24 as 80 x 25 does.
+      {"80 x 24", Palette::SIXTEEN, true, false, false, false, false, 24, 80},
+      {"80 x 24, am without xenl", Palette::EIGHT, true, false, true, false, false, 24, 80},
+      {"80 x 24 with a repeat, clearing in the background", Palette::SIXTEEN, true, true, false, true, false, 24, 80},
   };
   for (const MadeUpTerminal& setup : setups) {
     SCOPED_TRACE(setup.what);
@@ -265,8 +269,12 @@ TEST(FrameBuilder, ATooSmallWindowGetsTheNoticeThenTheWholeScreen) {
   draw_screen();
   fake_terminal_feed(rig.terminal, build_notice_frame(rig.shown, rig.target));
   std::string shown;
-  for (int column = 0; column < 59; ++column) shown += rig.terminal.cells[0][static_cast<std::size_t>(column)].glyph;
-  EXPECT_EQ(shown, "Please make the window at least 80 x 25 (now 60 x 20)" + std::string(6, ' '));
+  for (int row = 0; row < 2; ++row)
+    for (int column = 0; column < 59; ++column)
+      shown += rig.terminal.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].glyph;
+  // Wrapped at 59 columns, the last one left free.
+  EXPECT_EQ(shown, "Please make the window at least 80 x 24 (now 60 x 20), or p"
+                   "ress Q to leave" + std::string(44, ' '));
   EXPECT_FALSE(rig.terminal.cursor_visible);
 
   // Grown large enough: the next frame repaints everything, though no row changed since.

@@ -6,6 +6,7 @@
 
 #include "browser/browser.h"
 #include "flow/flow.h"
+#include "platform/console/colour_map.h"
 #include "platform/console/console.h"
 #include "platform/dosfs/dos_dir.h"
 #include "screen/screen.h"
@@ -230,6 +231,47 @@ TEST(DrawSelection, CutsLongPathsOnScreenOnlyAndHighlightsOneSlot) {
   for (int i = 0; i < MAX_SLOTS; ++i) {
     EXPECT_EQ(console_text_colour_at(4, 19 + i), i == 1 ? WHITE : LIGHT_RED);
     EXPECT_EQ(console_background_at(40, 19 + i), RED);
+  }
+}
+
+// On every kind of terminal the removal question marks the slot in question
+// and no other: it keeps the look every slot has without a question (bold
+// where the palette shows white as bold), and each other slot looks fainter.
+TEST(DrawSelection, TheSlotInQuestionStandsOutOnEveryPalette) {
+  Selection s;
+  for (int i = 0; i < MAX_SLOTS; ++i) s.paths[i] = "C:\\SLOT" + std::to_string(i) + ".EGG";
+  s.count = MAX_SLOTS;
+  for (const Palette palette : {Palette::SIXTEEN, Palette::EIGHT, Palette::MONOCHROME}) {
+    const auto looks = [palette](int row) {
+      const Cell cell = console().cells[row - 1][SELECTION_COLUMN - 1];
+      return terminal_colours_of(cell.attr, palette, RED);
+    };
+    fresh_console();
+    draw_selection(s, NO_HIGHLIGHT);
+    const TerminalColours plain = looks(SELECTION_TOP_ROW);
+    for (int asked = 1; asked < MAX_SLOTS; ++asked) {
+      fresh_console();
+      draw_selection(s, asked);
+      for (int i = 0; i < MAX_SLOTS; ++i) {
+        const TerminalColours c = looks(SELECTION_TOP_ROW + i);
+        const std::string what = "palette " + std::to_string(static_cast<int>(palette)) + ", slot " +
+                                 SLOT_LABELS[asked] + " asked, slot " + SLOT_LABELS[i];
+        const bool same = c.foreground == plain.foreground && c.background == plain.background &&
+                          c.bold == plain.bold && c.reverse == plain.reverse && c.underline == plain.underline;
+        if (i == asked) {
+          EXPECT_TRUE(same) << what;
+        } else {
+          EXPECT_FALSE(same) << what;
+          // Fainter: never bold, underlined or reversed where the slot in question is not.
+          EXPECT_FALSE(c.bold && !plain.bold) << what;
+          EXPECT_FALSE(c.underline && !plain.underline) << what;
+          EXPECT_EQ(c.reverse, plain.reverse) << what;
+          if (palette != Palette::MONOCHROME) {
+            EXPECT_EQ(c.background, plain.background) << what;
+          }
+        }
+      }
+    }
   }
 }
 

@@ -14,10 +14,14 @@ TerminalColours terminal_colours_of(unsigned char attr, Palette palette, int scr
   const bool bright = (attr & 0x08) != 0;
   TerminalColours c{};
   c.blink = (attr & 0x80) != 0;
+  // A bright colour on its own base colour (light red on red) is a faint text
+  // beside the white ones. Where the palette cannot show it, it shows plain:
+  // neither bold nor marked, fainter than bold white.
+  const bool faint = bright && text == background;
   if (palette == Palette::MONOCHROME) {
     c.reverse = background != (screen_background & 7);
-    c.bold = bright;
-    c.underline = text != 0 && text != PC_LIGHT_GREY;
+    c.bold = bright && !faint;
+    c.underline = text != 0 && text != PC_LIGHT_GREY && !faint;
     return c;
   }
   c.foreground = terminal_colour_of(text);
@@ -26,9 +30,8 @@ TerminalColours terminal_colours_of(unsigned char attr, Palette palette, int scr
     if (bright) c.foreground += 8;
     return c;
   }
-  c.bold = bright;
-  // Bold alone may not brighten: a bright colour on its own base colour would
-  // vanish, so it shows on light grey instead (white on black).
-  if (bright && text == background) c.background = terminal_colour_of(text == PC_LIGHT_GREY ? 0 : PC_LIGHT_GREY);
+  c.bold = bright && !faint;
+  // In its base colour it would vanish: light grey instead (black on light grey).
+  if (faint) c.foreground = terminal_colour_of(text == PC_LIGHT_GREY ? 0 : PC_LIGHT_GREY);
   return c;
 }

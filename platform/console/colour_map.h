@@ -20,4 +20,7 @@ int terminal_colour_of(int pc_colour);
 // The terminal colours of a cell's attribute byte (bits 0-3 text, 4-6 background,
 // 7 blink). `screen_background` is the PC background of the last clear: on a
 // monochrome terminal it shows as the normal background and every other one in reverse.
+// A bright colour on its own base colour (light red on red) is the faint text
+// beside white: where the palette cannot show it, it is neither bold nor
+// underlined, and on eight colours it is light grey (black on light grey).
 TerminalColours terminal_colours_of(unsigned char attr, Palette palette, int screen_background);

@@ -8,6 +8,9 @@
 
 constexpr int SCREEN_COLUMNS = 80;
 constexpr int SCREEN_ROWS = 25;
+// The rows a window needs: nothing is ever drawn in row 25 (screen/geometry.h),
+// so a window of 80 x 24 shows the whole screen.
+constexpr int WINDOW_ROWS_NEEDED = 24;
 constexpr int BLINK = 128;
 
 // One character cell: a code page 437 byte and its attribute byte

@@ -166,7 +166,8 @@ int draw_run(Build& b, int row, int column, const Cell* cells, const bool* neede
 
 void draw_rows(Build& b, const Console& model, const bool (&rows)[SCREEN_ROWS]) {
   TerminalScreen& screen = b.screen;
-  for (int row = 0; row < SCREEN_ROWS; ++row) {
+  // A window of fewer rows than the screen shows those it has (row 25 is always blank).
+  for (int row = 0; row < SCREEN_ROWS && row < b.target.rows; ++row) {
     if (!rows[row]) continue;
     bool needed[SCREEN_COLUMNS];
     for (int column = 0; column < SCREEN_COLUMNS; ++column)
@@ -237,8 +238,9 @@ void repaint(Build& b, const Console& model) {
 
 void show_cursor(Build& b, const Console& model) {
   TerminalScreen& screen = b.screen;
-  const int row = model.cursor_visible ? model.row - 1 : -1;
-  const int column = model.cursor_visible ? model.column - 1 : -1;
+  const bool shown = model.cursor_visible && model.row - 1 < b.target.rows;  // hidden beyond a shorter window
+  const int row = shown ? model.row - 1 : -1;
+  const int column = shown ? model.column - 1 : -1;
   if (row == screen.cursor_row && column == screen.cursor_column && screen.at_row == row && screen.at_column == column)
     return;
   if (row < 0) {
@@ -266,8 +268,9 @@ std::string build_frame(TerminalScreen& screen, const Console& model, const bool
     repaint(b, model);
     for (bool& row : drawn) row = true;
   } else if (!changed) {
-    const int row = model.cursor_visible ? model.row - 1 : -1;
-    const int column = model.cursor_visible ? model.column - 1 : -1;
+    const bool shown = model.cursor_visible && model.row - 1 < target.rows;
+    const int row = shown ? model.row - 1 : -1;
+    const int column = shown ? model.column - 1 : -1;
     if (row == screen.cursor_row && column == screen.cursor_column) return {};
   }
   draw_rows(b, model, drawn);
@@ -277,8 +280,9 @@ std::string build_frame(TerminalScreen& screen, const Console& model, const bool
 
 std::string build_notice_frame(TerminalScreen& screen, const FrameTarget& target) {
   Build b{screen, target, *target.description, {}};
-  const std::string text = "Please make the window at least 80 x 25 (now " + std::to_string(target.columns) + " x " +
-                           std::to_string(target.rows) + ")";
+  const std::string text = "Please make the window at least " + std::to_string(SCREEN_COLUMNS) + " x " +
+                           std::to_string(WINDOW_ROWS_NEEDED) + " (now " + std::to_string(target.columns) + " x " +
+                           std::to_string(target.rows) + "), or press Q to leave";
   screen.pen_known = false;
   set_pen(b, Pen{});
   b.frame += b.caps.clear;

@@ -53,5 +53,5 @@ std::string build_frame(TerminalScreen& screen, const Console& model, const bool
                         const FrameTarget& target);
 
 // The frame for a window too small for the screen: a notice of the size
-// needed and the size now, alone on the cleared window.
+// needed and the size now, and how to leave, alone on the cleared window.
 std::string build_notice_frame(TerminalScreen& screen, const FrameTarget& target);

@@ -10,8 +10,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "platform/console/key_sequences.h"
+#include "platform/console/notice_keys.h"
 #include "platform/console/terminal.h"
 
 namespace {
@@ -32,6 +35,8 @@ volatile sig_atomic_t raw_wanted = 0;
 bool restore_registered = false;
 // Signals arrived and not yet acted on: set by their handlers, taken by the key wait.
 volatile sig_atomic_t resize_arrived = 0;
+// Q, Esc or Ctrl-C came while the window was too small.
+bool leave_asked = false;
 
 void enter_raw_mode() {
   raw_wanted = 1;
@@ -69,12 +74,33 @@ std::int64_t monotonic_ms() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// Forgets the bytes of a sequence begun and not yet ended.
+void forget_partial_sequence() {
+  KeyParser fresh;
+  fresh.terminal_keys = std::move(parser.terminal_keys);
+  fresh.mouse_reports = parser.mouse_reports;
+  parser = std::move(fresh);
+}
+
 // The events signals left for the key wait, acted on before it blocks again.
+// A window that was too small drops even the start of a key typed then.
 void take_signal_events() {
   if (resize_arrived != 0) {
     resize_arrived = 0;
+    const bool was_too_small = terminal_too_small();
     terminal_resized();
+    if (was_too_small) forget_partial_sequence();
   }
+}
+
+// Keys typed while the window is too small for the screen never act on it:
+// they are dropped, once seen for the three things the notice offers.
+void drop_keys_under_notice() {
+  if (!terminal_too_small() || keys.empty()) return;
+  const NoticeAnswer answer = notice_answer_in(keys.substr(next_key));
+  discard_keys();
+  if (answer == NoticeAnswer::LEAVE) leave_asked = true;
+  if (answer == NoticeAnswer::REDRAW) terminal_redraw();
 }
 
 // Waits for standard input to be readable, with the resize and resume signals
@@ -107,6 +133,8 @@ bool fill_keys() {
     }
     if (ready == 0) {
       key_parser_timeout(parser, keys);
+      drop_keys_under_notice();
+      if (leave_asked) return false;
       continue;
     }
     // One byte at a time: keys typed ahead stay in the input for whatever runs next.
@@ -119,8 +147,8 @@ bool fill_keys() {
     }
     if (from_terminal) {
       key_parser_feed(parser, byte, keys, monotonic_ms());
-      // Keys typed while the screen cannot be seen must not act.
-      if (terminal_too_small()) discard_keys();
+      drop_keys_under_notice();
+      if (leave_asked) return false;
     } else {
       keys += static_cast<char>(byte);
     }
@@ -161,7 +189,7 @@ int keyboard_read_byte() {
   if (source == Source::UNOPENED) keyboard_open();
   if (source == Source::TERMINAL && terminal_too_small()) discard_keys();
   if (have_key()) return take_key();
-  if (!fill_keys()) return end_of_input();
+  if (!fill_keys()) return leave_asked ? KEYBOARD_LEAVE : end_of_input();
   return take_key();
 }
 
@@ -175,7 +203,8 @@ void keyboard_restore() {
 }
 
 void keyboard_signal_arrived(int signo) {
-  if (signo == SIGWINCH) resize_arrived = 1;
+  // Resumed from a stop: the window may have changed meanwhile, unannounced.
+  if (signo == SIGWINCH || signo == SIGCONT) resize_arrived = 1;
 }
 
 void keyboard_release_for_signal() {

@@ -70,7 +70,7 @@ void measure_window() {
   target.columns = caps.columns;
 }
 
-bool too_small() { return target.rows < SCREEN_ROWS || target.columns < SCREEN_COLUMNS; }
+bool too_small() { return target.rows < WINDOW_ROWS_NEEDED || target.columns < SCREEN_COLUMNS; }
 }  // namespace
 
 std::string terminal_open() {

@@ -19,7 +19,7 @@ std::string terminal_open();
 
 // Sends what changed since the last flush, in one write: the cells, the cursor
 // and its shape. Sends nothing, and looks at no cell, when nothing changed.
-// On a window smaller than 80 x 25 shows a notice with the size needed and the size now.
+// On a window smaller than 80 x 24 shows a notice with the size needed and the size now.
 void terminal_flush();
 
 // The keys as the terminal's description names them, and whether it reports

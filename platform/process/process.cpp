@@ -108,6 +108,7 @@ void on_continue(int) {
     install_stop_handler(SIGTTOU, on_stop_signal);
   }
   take_terminal_again();
+  keyboard_signal_arrived(SIGCONT);
   errno = saved_errno;
 }
 

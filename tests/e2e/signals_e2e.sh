@@ -166,7 +166,7 @@ for term in vt100 screen; do
     e2e_expect_equal "$(e2e_background_at 4 8)" "46" "highlight on $term"
     e2e_expect_equal "$(e2e_background_at 4 7)" "41" "red screen on $term"
   fi
-  # A removal question: the other rows light red, still readable.
+  # A removal question: the other rows fainter than the one in question, still readable.
   e2e_keys Up Down Down Down Down Enter  # CASTLE.EGG
   e2e_wait_for "Add this data file to the list?"
   e2e_keys y
@@ -176,7 +176,7 @@ for term in vt100 screen; do
   row2="$(e2e_screen_colours | sed -n 20p)"
   [ "$rowp" != "$row2" ] || e2e_fail "the removal rows look like the others on $term"
   if [ "$term" = screen ]; then
-    e2e_expect_equal "$(e2e_colours_at 4 19 | cut -d' ' -f2)" "47" "light red on red shown on light grey on $term"
+    e2e_expect_equal "$(e2e_colours_at 4 19)" "37 41" "light red on red shown as light grey on red on $term"
   fi
   e2e_keys n q n n
   e2e_wait_for "[exit 0]"
@@ -187,8 +187,8 @@ echo "--- keys typed while the window is too small do not act"
 before="$(list_file)"
 e2e_shell 60 20 "$DEMO"
 e2e_type_command "LINES=25 COLUMNS=80 $EGGSEL"
-e2e_wait_for "Please make the window at least 80 x 25 (now 60 x 20)"
-e2e_keys Down Down Down Down Enter y q y y
+e2e_wait_for "Please make the window at least 80 x 24 (now 60 x 20)"
+e2e_keys Down Down Down Down Enter y n y y 2 C-l
 # Read while the window is too small, every one of them, before it grows.
 e2e_wait_keys_read
 e2e_resize 80 25
@@ -198,5 +198,17 @@ e2e_screen | grep -qF '[exit ' && e2e_fail "the program ended on keys typed blin
 e2e_expect_equal "$(list_file)" "$before" "the list file after keys typed blind"
 e2e_keys q n n
 e2e_wait_for "[exit 0]"
+
+echo "--- from the notice of a window too small, Q, Esc and Ctrl-C leave: status 1, nothing saved"
+for key in q Q Escape C-c; do
+  before="$(list_file)"
+  e2e_shell 100 20 "$DEMO"
+  e2e_type_command "$EGGSEL"
+  e2e_wait_for "Please make the window at least 80 x 24 (now 100 x 20), or press Q to leave"
+  e2e_keys Down "$key"
+  e2e_wait_for "[exit 1]"
+  expect_terminal_back
+  e2e_expect_equal "$(list_file)" "$before" "the list file after $key at the notice"
+done
 
 echo "1 passed, 0 failed"

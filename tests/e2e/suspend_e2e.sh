@@ -94,4 +94,33 @@ e2e_wait_gone "VORBY EGG SELECTOR"
 e2e_type "echo \"[exit \$?]\""
 e2e_keys Enter
 e2e_wait_for "[exit 0]"
+
+# stopped_resized_to COLUMNS ROWS: Ctrl-Z, the window resized while the program
+# is stopped (no resize reaches it then), and fg.
+stopped_resized_to() {
+  e2e_wait_keys_read
+  e2e_keys C-z
+  e2e_wait_for "Stopped"
+  e2e_resize "$1" "$2"
+  e2e_type "fg"
+  e2e_keys Enter
+}
+
+echo "--- the window resized while stopped: measured again on fg"
+e2e_shell 80 25 "$GAME"
+e2e_type "$EGGSEL"
+e2e_keys Enter
+e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+stopped_resized_to 60 20
+e2e_wait_for "Please make the window at least 80 x 24 (now 60 x 20)"
+stopped_resized_to 70 22
+e2e_wait_for "Please make the window at least 80 x 24 (now 70 x 22)"
+stopped_resized_to 80 24
+e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+e2e_wait_gone "Please make the window"
+e2e_keys q n n
+e2e_wait_gone "VORBY EGG SELECTOR"
+e2e_type "echo \"[exit \$?]\""
+e2e_keys Enter
+e2e_wait_for "[exit 0]"
 echo "ok"

@@ -113,17 +113,44 @@ e2e_expect_equal "$(e2e_text_at 2 3 1)" "╔" "layout stays at the top-left"
 quit_eggsel
 expect_clean_shell
 
+echo "--- 80 x 24: rows 1 to 24 exactly as 80 x 25 shows them"
+e2e_demo_game
+# screens_at ROWS: the program in a window of 80 x ROWS, the cells of rows 1 to
+# 24 and the cursor at its first screen and at a removal question, one after the other.
+rows_1_to_24() { e2e_cells | awk '$1 == "cursor" || ($1 + 0 >= 1 && $1 + 0 <= 24)'; }
+screens_at() {
+  e2e_start 80 "$1" "$E2E_GAME" "$EGGSEL"
+  e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
+  e2e_wait_keys_read
+  rows_1_to_24
+  e2e_keys Down Down Down Down Enter  # CASTLE.EGG
+  e2e_wait_for "Add this data file to the list?"
+  e2e_keys y
+  e2e_wait_for "2: $(e2e_dos_path "$E2E_GAME")"
+  e2e_keys 2
+  e2e_wait_for "Sure you want to remove this file from the list?"
+  e2e_wait_keys_read
+  rows_1_to_24
+  e2e_keys n
+  e2e_wait_gone "Sure you want"
+  e2e_keys q n n
+  e2e_wait_for "[exit 0]"
+}
+screens_at 25 >"$E2E_SCRATCH/80x25"
+screens_at 24 >"$E2E_SCRATCH/80x24"
+diff "$E2E_SCRATCH/80x25" "$E2E_SCRATCH/80x24" >&2 || e2e_fail "rows 1 to 24 of 80 x 24 differ from those of 80 x 25 (above)"
+
 echo "--- 60 x 20: the notice, then the layout once the window is large enough"
 e2e_shell 60 20 "$DEMO"
 run_eggsel
-e2e_wait_for "Please make the window at least 80 x 25"
+e2e_wait_for "Please make the window at least 80 x 24"
 e2e_resize 80 25
 e2e_wait_for "Welcome to the Vorby Egg Selector v1.2!"
 e2e_wait_gone "Please make the window"
 e2e_expect_equal "$(e2e_text_at 2 3 1)" "╔" "frame after growing the window"
 e2e_expect_equal "$(e2e_background_at 80 25)" "$RED" "background after growing the window"
 e2e_resize 70 25
-e2e_wait_for "Please make the window at least 80 x 25"
+e2e_wait_for "Please make the window at least 80 x 24"
 e2e_resize 80 25
 e2e_wait_for "VORBY EGG SELECTOR"
 quit_eggsel

@@ -56,8 +56,9 @@ void perform(FakeTerminal& t, const std::string& sequence) {
   const bool moves = name == "cup" || name == "cuf";
   if (moves) t.wrap_pending = false;
   if (name == "cup") {
-    t.row = first;
-    t.column = second;
+    // As a real terminal: a place beyond the window is its last row or column.
+    t.row = std::min(first, t.rows - 1);
+    t.column = std::min(second, t.columns - 1);
   } else if (name == "cuf") {
     t.column = std::min(t.column + first, t.columns - 1);
   } else if (name == "clear") {
